@@ -1,0 +1,21 @@
+#pragma once
+
+#include "update/WorkflowState.h"
+
+#include "filelist/TFileList.h"
+
+#include <memory>
+
+namespace kaldoria::update {
+
+// Measures the local copies of a list's files for the checks: MD5, size and date at the
+// hard level, size and date only at the medium level. Each finished file moves the
+// current-file controls one step and shows its name.
+class FileHasher {
+public:
+    // A new list with the measured records under the same names, or null when the run was
+    // ended by the launcher closing.
+    static std::unique_ptr<filelist::TFileList> measure(WorkflowState& s, const filelist::TFileList& files);
+};
+
+} // namespace kaldoria::update
