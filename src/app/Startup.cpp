@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/LeftoverFiles.h"
+#include "platform/PlantedLinks.h"
 #include "startup/ProcessValues.h"
 
 #include <QBuffer>
@@ -62,7 +63,10 @@ Startup::Outcome Startup::run() {
 // be made (a read-only client folder, where no update can write either) does not stop the
 // start.
 bool Startup::takeFolderLock() {
-    m_folderLock = std::make_unique<platform::FolderLock>(m_clientFolder + QLatin1Char('/') + lockFileName());
+    const QString lockFile = m_clientFolder + QLatin1Char('/') + lockFileName();
+    // The lock is made in a real work folder, never through a link planted in its place.
+    platform::PlantedLinks::removeLinkedFolders(m_clientFolder, lockFile);
+    m_folderLock = std::make_unique<platform::FolderLock>(lockFile);
     switch (m_folderLock->acquire(m_waitForLock ? kRestartLockWaitMs : 0)) {
     case platform::FolderLock::Result::Held:
         return true;

@@ -29,17 +29,19 @@ bool isParentComponent(const QString& component) {
 QStringList ClientPath::components(const QString& name) {
     QStringList parts;
     QString current;
+    const auto endComponent = [&] {
+        // "." names the folder it stands in: "\.\updater\x" is "updater\x".
+        if (!current.isEmpty() && current != QStringLiteral("."))
+            parts.append(current);
+        current.clear();
+    };
     for (QChar c : name) {
-        if (isSeparator(c)) {
-            if (!current.isEmpty())
-                parts.append(current);
-            current.clear();
-        } else {
+        if (isSeparator(c))
+            endComponent();
+        else
             current.append(c);
-        }
     }
-    if (!current.isEmpty())
-        parts.append(current);
+    endComponent();
     return parts;
 }
 
@@ -52,9 +54,11 @@ bool ClientPath::isConfined(const QString& name) {
         if (c == QLatin1Char(':') || c.unicode() < 0x20)
             return false;
     }
-    const QStringList parts = components(name);
     // A name must name a file: not the client folder itself, nor a folder by "." at its end.
-    if (parts.isEmpty() || parts.last() == QStringLiteral("."))
+    if (name.endsWith(QLatin1Char('.')) && (name.size() == 1 || isSeparator(name.at(name.size() - 2))))
+        return false;
+    const QStringList parts = components(name);
+    if (parts.isEmpty())
         return false;
     for (const QString& part : parts) {
         if (isParentComponent(part))

@@ -15,7 +15,8 @@ public:
     // no ".." component, and not ending in "." (which names a folder).
     static bool isConfined(const QString& name);
 
-    // The folder components of `name`, without empty ones.
+    // The folder components of `name`, without empty ones and without ".", which names the
+    // folder it stands in; every judgement of a name is made on these.
     static QStringList components(const QString& name);
 
     // The native path of `name` below `root`. Each component that exists on disk is found

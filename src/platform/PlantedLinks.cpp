@@ -33,6 +33,14 @@ bool PlantedLinks::removeLink(const QString& path) {
     return QFile::remove(path);
 }
 
+bool PlantedLinks::makeRealFolder(const QString& path) {
+    if (!removeLink(path))
+        return false;
+    QDir().mkpath(path);
+    const QFileInfo folder(path);
+    return folder.isDir() && !folder.isSymLink();
+}
+
 bool PlantedLinks::removeLinkedFolders(const QString& root, const QString& path) {
     for (const QString& folder : foldersBetween(root, path)) {
         if (!removeLink(folder))

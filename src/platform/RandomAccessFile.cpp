@@ -16,14 +16,19 @@ RandomAccessFile::~RandomAccessFile() {
 }
 
 std::unique_ptr<RandomAccessFile> RandomAccessFile::create(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const QByteArray name = QFile::encodeName(path);
+    constexpr int kFlags = O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW;
+    int fd = ::open(name.constData(), kFlags, 0644);
+    // A link planted at the name is removed, never written through.
+    if (fd < 0 && errno == ELOOP && ::unlink(name.constData()) == 0)
+        fd = ::open(name.constData(), kFlags, 0644);
     if (fd < 0)
         return nullptr;
     return std::unique_ptr<RandomAccessFile>(new RandomAccessFile(fd, path));
 }
 
 std::unique_ptr<RandomAccessFile> RandomAccessFile::openExisting(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return nullptr;
     return std::unique_ptr<RandomAccessFile>(new RandomAccessFile(fd, path));

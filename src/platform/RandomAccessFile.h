@@ -11,9 +11,12 @@ namespace kaldoria::platform {
 // one file at the same time, since no call moves a shared file position.
 class RandomAccessFile {
 public:
-    // Creates `path`, or empties it when it exists; nullptr when that fails.
+    // Creates `path`, or empties it when it exists; nullptr when that fails. Neither call
+    // follows a symbolic link at `path`: create replaces one with the new file, openExisting
+    // fails on one.
     static std::unique_ptr<RandomAccessFile> create(const QString& path);
-    // Opens an existing `path` for reading and writing, keeping its bytes; nullptr when that fails.
+    // Opens an existing `path` for reading and writing, keeping its bytes; nullptr when that
+    // fails.
     static std::unique_ptr<RandomAccessFile> openExisting(const QString& path);
     ~RandomAccessFile();
 

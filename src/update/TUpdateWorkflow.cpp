@@ -84,8 +84,7 @@ void TUpdateWorkflow::prepare() {
     findProxyPosition();
     QFile::remove(m_s.ownProgramPath + QStringLiteral(".bak"));
     // The work folder is a real folder of the client: a link planted there is removed.
-    platform::PlantedLinks::removeLink(m_s.tmpPath);
-    QDir().mkdir(m_s.tmpPath);
+    platform::PlantedLinks::makeRealFolder(m_s.tmpPath);
     m_s.Required = std::make_unique<filelist::TFileList>(true);
     m_s.NewFileList = std::make_unique<filelist::TFileList>(true);
     m_s.CheckAll = std::make_unique<filelist::TFileList>(true);

@@ -2,6 +2,10 @@
 
 #include "Rar5Writer.h"
 
+#include "download/ResumeRecord.h"
+#include "update/chunkpatch/KeptIndex.h"
+#include "update/install/PartialDownloads.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -148,6 +152,46 @@ TEST_F(HostileNamesTest, PlantedLinksAreReplacedOrRemovedNeverFollowed) {
     EXPECT_EQ(readClient(QStringLiteral("linked/new.dat")), QByteArray("new data"));
     EXPECT_FALSE(QFileInfo(clientFile(QStringLiteral("updater/OldList.lst"))).isSymLink());
     EXPECT_FALSE(QFileInfo(clientFile(QStringLiteral("updater/Kaldoria.ini"))).isSymLink());
+}
+
+// Links planted in the launcher's work folder, or in its place: every work file is made or
+// written as a file of its own, a linked folder is replaced by a real one, and nothing the
+// links point at is read as the launcher's, written or deleted.
+TEST_F(HostileNamesTest, WorkFilesAndFoldersAreNeverReachedThroughLinks) {
+    serve(clientFiles());
+    const QString outside = canaryFile(QStringLiteral("work"));
+    QDir().mkpath(outside);
+    for (const QString& name :
+         {QStringLiteral("Kaldoria.lock"), QStringLiteral("OldList.lst"),
+          QStringLiteral("0000000000000000000000000000000000000000000000000000000000000000.kdc")}) {
+        QFile file(outside + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("outside " + name.toUtf8());
+    }
+
+    // The work folder itself is a link: the lock, the list and every file go into a real one.
+    ASSERT_TRUE(QFile::link(outside, clientFile(QStringLiteral("updater"))));
+    Run result = runChecked();
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    EXPECT_FALSE(QFileInfo(clientFile(QStringLiteral("updater"))).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(clientFile(QStringLiteral("updater/OldList.lst"))));
+
+    // Links in the work folder where the kept indexes, the packed files in progress with their
+    // control files, and the packed list go.
+    const QString work = clientFile(QStringLiteral("updater"));
+    const QString packed = update::PartialDownloads::packedPath(work, QStringLiteral("\\system\\data.pak"));
+    ASSERT_TRUE(QFile::remove(clientFile(QStringLiteral("system/data.pak"))));
+    ASSERT_TRUE(QDir(clientFile(QStringLiteral("updater/indexes"))).removeRecursively());
+    ASSERT_TRUE(QFile::link(outside, clientFile(QStringLiteral("updater/indexes"))));
+    ASSERT_TRUE(QFile::link(canaryFile(QStringLiteral("victim.txt")), packed));
+    ASSERT_TRUE(QFile::link(canaryFile(QStringLiteral("sub/keep.dat")), download::ResumeRecord::controlPath(packed)));
+    ASSERT_TRUE(QFile::link(canaryFile(QStringLiteral("x")), clientFile(QStringLiteral("updater/$tmp.kdz"))));
+    result = runChecked();
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    EXPECT_EQ(readClient(QStringLiteral("system/data.pak")), noise(300000));
+    for (const QString& link : {QStringLiteral("updater/indexes"), QStringLiteral("updater/$tmp.kdz")})
+        EXPECT_FALSE(QFileInfo(clientFile(link)).isSymLink()) << link.toStdString();
+    EXPECT_FALSE(QFileInfo(packed).isSymLink());
 }
 
 } // namespace kaldoria::hardening

@@ -37,6 +37,7 @@ const NameCase kNames[] = {
     {"\\.", false},
     {"\\system\\.", false},
     {"\\.\\kd.exe", true},
+    {"\\.\\.\\", false},
 };
 
 } // namespace
@@ -44,6 +45,15 @@ const NameCase kNames[] = {
 TEST(ClientPathTest, RefusesEveryNameThatLeavesTheClientFolder) {
     for (const NameCase& c : kNames)
         EXPECT_EQ(ClientPath::isConfined(QString::fromUtf8(c.name)), c.confined) << c.name;
+}
+
+TEST(ClientPathTest, ComponentsLeaveOutEmptyAndDotParts) {
+    EXPECT_EQ(ClientPath::components(QStringLiteral("\\.\\updater\\trust.state")),
+              (QStringList{QStringLiteral("updater"), QStringLiteral("trust.state")}));
+    EXPECT_EQ(ClientPath::components(QStringLiteral("\\./updater//.\\x.dat")),
+              (QStringList{QStringLiteral("updater"), QStringLiteral("x.dat")}));
+    EXPECT_EQ(ClientPath::components(QStringLiteral(".hidden\\a.")),
+              (QStringList{QStringLiteral(".hidden"), QStringLiteral("a.")}));
 }
 
 TEST(ClientPathTest, ResolvesExistingComponentsWhateverTheirCase) {

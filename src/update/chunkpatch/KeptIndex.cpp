@@ -1,6 +1,7 @@
 #include "update/chunkpatch/KeptIndex.h"
 
 #include "platform/FileSync.h"
+#include "platform/PlantedLinks.h"
 #include "trust/ManifestData.h"
 #include "trust/Sha256.h"
 #include "unpack/ExtractionTemporary.h"
@@ -19,11 +20,21 @@ namespace {
 
 constexpr char kFolder[] = "indexes";
 
+// The file at `path` itself: a link there is no kept index.
 std::optional<struct stat> statOf(const QString& path) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     return st;
+}
+
+QString folderOf(const QString& workFolder) {
+    return workFolder + QLatin1Char('/') + QLatin1String(kFolder);
+}
+
+// A link in place of the folder is never listed, read or written through.
+bool isLinkedFolder(const QString& keptPath) {
+    return QFileInfo(QFileInfo(keptPath).path()).isSymLink();
 }
 
 bool sameTime(const struct stat& a, const struct stat& b) {
@@ -34,12 +45,18 @@ bool sameTime(const struct stat& a, const struct stat& b) {
 
 QString KeptIndex::pathFor(const QString& workFolder, const QString& listName) {
     const QByteArray key = trust::ManifestData::nameKey(listName).toUtf8();
-    return workFolder + QLatin1Char('/') + QLatin1String(kFolder) + QLatin1Char('/') +
-           trust::toHex(trust::Sha256::of(key)) + QLatin1String(chunks::ChunkIndex::kSuffix);
+    return folderOf(workFolder) + QLatin1Char('/') + trust::toHex(trust::Sha256::of(key)) +
+           QLatin1String(chunks::ChunkIndex::kSuffix);
 }
 
 void KeptIndex::removeUnlisted(const QString& workFolder, const QStringList& listNames) {
-    const QDir folder(workFolder + QLatin1Char('/') + QLatin1String(kFolder));
+    const QString path = folderOf(workFolder);
+    // A link planted in the folder's place goes; what it points at is none of the launcher's.
+    if (QFileInfo(path).isSymLink()) {
+        platform::PlantedLinks::removeLink(path);
+        return;
+    }
+    const QDir folder(path);
     if (!folder.exists())
         return;
     QSet<QString> listed;
@@ -53,7 +70,7 @@ void KeptIndex::removeUnlisted(const QString& workFolder, const QStringList& lis
 
 std::optional<chunks::ChunkIndex> KeptIndex::read(const QString& keptPath, const QString& file) {
     const std::optional<struct stat> kept = statOf(keptPath);
-    if (!kept)
+    if (!kept || isLinkedFolder(keptPath))
         return std::nullopt;
     const std::optional<struct stat> described = statOf(file);
     std::optional<chunks::ChunkIndex> index;
@@ -72,7 +89,7 @@ std::optional<chunks::ChunkIndex> KeptIndex::read(const QString& keptPath, const
 
 bool KeptIndex::keep(const QByteArray& indexText, const QString& keptPath, const QString& file) {
     const std::optional<struct stat> described = statOf(file);
-    if (!described || !QDir().mkpath(QFileInfo(keptPath).path()))
+    if (!described || !platform::PlantedLinks::makeRealFolder(QFileInfo(keptPath).path()))
         return false;
     const QString temporary = unpack::ExtractionTemporary::nameBeside(keptPath);
     QFile out(temporary);

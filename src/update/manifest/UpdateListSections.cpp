@@ -20,12 +20,12 @@ QString upToBar(const QString& text) {
 }
 
 // A name the list may use: inside the client folder and outside the launcher's own work
-// folder, whose settings, previous list and lock a list must not replace or delete.
+// folder, whose settings, previous list, trust state and lock a list must not replace or
+// delete, however the name spells its way there ("\.\updater", "\/updater").
 bool isClientName(const QString& name) {
     if (!ClientPath::isConfined(name))
         return false;
-    const QStringList parts =
-        QString(name).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    const QStringList parts = ClientPath::components(name);
     return parts.isEmpty() || parts.first().compare(QLatin1String("updater"), Qt::CaseInsensitive) != 0;
 }
 

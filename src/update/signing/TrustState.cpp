@@ -1,6 +1,7 @@
 #include "update/signing/TrustState.h"
 
 #include "platform/FileSync.h"
+#include "platform/PlantedLinks.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -19,6 +20,8 @@ trust::Result<TrustState> damaged(const QString& path, const QString& why) {
 } // namespace
 
 trust::Result<TrustState> TrustState::read(const QString& path) {
+    // A link planted at the state's name is not the launcher's state: it goes, unread.
+    platform::PlantedLinks::removeLink(path);
     QFile file(path);
     if (!file.exists())
         return TrustState{};
@@ -54,6 +57,8 @@ QString TrustState::write(const QString& path) const {
     QByteArray text = kHeader.toByteArray() + "\nserial " + QByteArray::number(serial) + '\n';
     for (const trust::TrustedKey& key : nextKeys)
         text += "key " + key.raw().toBase64() + '\n';
+    // QSaveFile writes through a symbolic link; a link planted at the state's name goes first.
+    platform::PlantedLinks::removeLink(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !platform::commitToDisk(file))
         return path + QStringLiteral(": ") + file.errorString();

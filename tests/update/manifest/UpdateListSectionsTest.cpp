@@ -46,18 +46,24 @@ TEST(UpdateListSectionsTest, RefusesHostileNamesInEverySection) {
                                fileLine("C:\\x.dat"),
                                fileLine("\\Updater\\OldList.lst"),
                                fileLine("\\data\\updater\\ok.dat"),
+                               fileLine("\\.\\updater\\trust.state"),
+                               fileLine("\\./updater/x.dat"),
+                               fileLine("\\.\\.\\UPDATER\\indexes\\a.kdc"),
                                QStringLiteral("#"),
                                QStringLiteral("\\..\\..\\etc\\passwd"),
                                QStringLiteral("\\updater\\kaldoria.ini"),
+                               QStringLiteral("\\.\\updater\\oldlist.lst"),
                                QStringLiteral("@"),
                                QStringLiteral("/etc/hosts"),
                                QStringLiteral("\\keep\\..\\..\\x"),
-                               QStringLiteral("\\updater\\kaldoria.lock")};
+                               QStringLiteral("\\updater\\kaldoria.lock"),
+                               QStringLiteral("\\.\\updater\\Kaldoria.lock"),
+                               QStringLiteral("\\.//updater\\trust.state")};
     const UpdateListSections s = UpdateListSections::split(lines);
     EXPECT_EQ(s.fileLines, (QStringList{fileLine("\\good.dat"), fileLine("\\data\\updater\\ok.dat")}));
     EXPECT_TRUE(s.requiredNames.isEmpty());
     EXPECT_TRUE(s.deleteNames.isEmpty());
-    EXPECT_EQ(s.refused.size(), 8);
+    EXPECT_EQ(s.refused.size(), 14);
 }
 
 TEST(UpdateListSectionsTest, NameAfterHashSkipsThe33Characters) {

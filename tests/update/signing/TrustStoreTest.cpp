@@ -4,6 +4,7 @@
 #include "NewSigningKey.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,28 @@ TEST(TrustStateTest, KeepsSerialAndNextKeysAndRefusesADamagedFile) {
         file.close();
         EXPECT_FALSE(TrustState::read(path).ok()) << bad.toStdString();
     }
+}
+
+// A link at the state's name is neither taken as the state nor written through: the state
+// the link points at could come from anywhere, and the file behind it is not the launcher's.
+TEST(TrustStateTest, ALinkAtTheStatesNameIsRemovedNeverReadOrWrittenThrough) {
+    QTemporaryDir dir;
+    const QString outside = dir.filePath(QStringLiteral("outside.state"));
+    const TrustState planted{.serial = 99, .nextKeys = {trust::newSigningKey().publicKey()}};
+    ASSERT_EQ(planted.write(outside), QString());
+    const QString path = dir.filePath(QStringLiteral("trust.state"));
+
+    ASSERT_TRUE(QFile::link(outside, path));
+    const auto read = TrustState::read(path);
+    ASSERT_TRUE(read.ok()) << read.error().toStdString();
+    EXPECT_EQ(read.value().serial, 0);
+    EXPECT_TRUE(read.value().nextKeys.empty());
+
+    ASSERT_TRUE(QFile::link(outside, path) || QFileInfo(path).isSymLink());
+    ASSERT_EQ(TrustState{.serial = 5}.write(path), QString());
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(TrustState::read(path).value().serial, 5);
+    EXPECT_EQ(TrustState::read(outside).value().serial, 99);
 }
 
 } // namespace
