@@ -17,13 +17,16 @@ bool InstallRun::install(const std::vector<filelist::TFileRecord>& records) {
     m_records = records;
     m_files.assign(records.size(), {});
     m_front = 0;
+    m_allWeight = 0;
+    m_doneWeight = 0;
     std::vector<InstallTask> tasks;
     for (size_t i = 0; i < records.size(); ++i) {
         FileState& file = m_files[i];
         file.weight = std::max<qint64>(1, records[i].Size);
+        m_allWeight += file.weight;
         TSingleFileUpdate::Prepared prepared = m_updater.prepare(records[i]);
         if (!prepared.task) {
-            file.done = true;
+            changeFile(file, [](FileState& refused) { refused.done = true; });
             file.result = InstallResult{.index = int(i), .reason = prepared.refusal};
             continue;
         }
@@ -98,18 +101,21 @@ void InstallRun::bytesArrived(int index, qint64 received, qint64 length) {
     FileState& file = m_files[size_t(index)];
     if (file.done)
         return;
-    file.received = received;
-    file.length = length;
+    changeFile(file, [&](FileState& growing) {
+        growing.received = received;
+        growing.length = length;
+    });
     if (size_t(index) == m_front)
         showFront();
     showTotal();
 }
 
 void InstallRun::planned(int index, qint64 bytesToFetch) {
-    FileState& file = m_files[size_t(index)];
-    file.weight = std::max<qint64>(1, bytesToFetch);
-    file.received = 0;
-    file.length = -1;
+    changeFile(m_files[size_t(index)], [&](FileState& file) {
+        file.weight = std::max<qint64>(1, bytesToFetch);
+        file.received = 0;
+        file.length = -1;
+    });
     showTotal();
 }
 
@@ -117,9 +123,11 @@ void InstallRun::unpackingStarted(int index) {
     // The packed file has arrived whole, whether or not its bytes were reported on the way
     // (a small one finishes between two reports).
     FileState& file = m_files[size_t(index)];
-    file.unpacking = true;
-    file.length = std::max<qint64>({file.received, file.length, 1});
-    file.received = file.length;
+    changeFile(file, [](FileState& arrived) {
+        arrived.unpacking = true;
+        arrived.length = std::max<qint64>({arrived.received, arrived.length, 1});
+        arrived.received = arrived.length;
+    });
     if (size_t(index) == m_front)
         showFront();
     showTotal();
@@ -127,7 +135,7 @@ void InstallRun::unpackingStarted(int index) {
 
 void InstallRun::fileDone(const InstallResult& result) {
     FileState& file = m_files[size_t(result.index)];
-    file.done = true;
+    changeFile(file, [](FileState& finished) { finished.done = true; });
     file.result = result;
     reportInOrder();
 }
@@ -170,19 +178,18 @@ void InstallRun::showFront() {
         m_s.view.setFileProgress(0, file.length);
 }
 
+// Every file counts by its size: a finished one whole, one in flight by its share of bytes.
+qint64 InstallRun::doneWeight(const FileState& file) {
+    if (file.done)
+        return file.weight;
+    if (file.length <= 0)
+        return 0;
+    return qint64(double(file.weight) * double(file.received) / double(file.length));
+}
+
 void InstallRun::showTotal() {
-    // Every file counts by its size: a finished one whole, one in flight by its share of bytes.
-    double done = 0;
-    double all = 0;
-    for (const FileState& file : m_files) {
-        all += double(file.weight);
-        if (file.done)
-            done += double(file.weight);
-        else if (file.length > 0)
-            done += double(file.weight) * double(file.received) / double(file.length);
-    }
-    m_s.view.setTotalProgress(qint64(done), qint64(all));
-    const int percent = all > 0 ? int(done * 100 / all) : 100;
+    m_s.view.setTotalProgress(m_doneWeight, m_allWeight);
+    const int percent = m_allWeight > 0 ? int(double(m_doneWeight) * 100 / double(m_allWeight)) : 100;
     if (percent != m_totalPercent) {
         m_totalPercent = percent;
         m_s.view.setTotalText(m_s.text(startup::TextEntry::TotalPrefix) + QString::number(percent) +

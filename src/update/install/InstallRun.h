@@ -52,6 +52,17 @@ private:
     void report(FileState& file, const filelist::TFileRecord& record);
     void showFront();
     void showTotal();
+    // The bytes `file` counts as done in the total bar.
+    static qint64 doneWeight(const FileState& file);
+    // Applies `change` to `file` and keeps the total bar's sums in step, so that showing the
+    // total costs the same for ten files as for a hundred thousand.
+    template <typename Change> void changeFile(FileState& file, Change change) {
+        m_allWeight -= file.weight;
+        m_doneWeight -= doneWeight(file);
+        change(file);
+        m_allWeight += file.weight;
+        m_doneWeight += doneWeight(file);
+    }
 
     WorkflowState& m_s;
     TSingleFileUpdate m_updater;
@@ -60,6 +71,8 @@ private:
     size_t m_front = 0; // files before it are reported
     QString m_status;
     int m_totalPercent = -1;
+    qint64 m_allWeight = 0;
+    qint64 m_doneWeight = 0;
     bool m_active = false;
     // Receives the pipeline's events on the user-interface thread; declared before the
     // pipeline, so that the pipeline has stopped before it goes.
