@@ -51,7 +51,7 @@ bool isHttps(const QString& url) {
 // do better. A full disk or an unwritable target would fail on any server.
 bool serverMayBeAtFault(const DownloadFailure& failure) {
     return failure.kind == Kind::HttpStatus || failure.kind == Kind::Connect || failure.kind == Kind::Certificate ||
-           failure.kind == Kind::Transfer;
+           failure.kind == Kind::Transfer || failure.kind == Kind::Oversized;
 }
 
 DownloadFailure rangeMismatch() {

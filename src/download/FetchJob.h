@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -33,6 +34,10 @@ struct FetchJob {
     // One of many small files (chunks of a patch): each costs a round trip more than its bytes,
     // so more of them are in flight at once (FetchOptions::smallFileConnections).
     bool small = false;
+    // The most bytes the file may have. An answer that announces more (its Content-Length, or
+    // the total of its Content-Range) is refused before anything is reserved, and a body that
+    // passes it is cut at once; either fails the file (DownloadFailure::Kind::Oversized).
+    qint64 maxBytes = std::numeric_limits<qint64>::max();
 };
 
 // Which digest the engine computes of each file it fetches.
