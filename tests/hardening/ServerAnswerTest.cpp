@@ -47,6 +47,10 @@ const Row kRows[] = {
     {"EndlessBodyWithoutLength", R"({"fault":"endless-whole"})", Outcome::Failed, "longer than the 321071 bytes", 1},
     // A claimed length of 2 GiB is refused before anything is reserved or another range asked.
     {"PartialClaimingAHugeTotal", R"({"fault":"huge-total"})", Outcome::Failed, "longer than the 321071 bytes", 1},
+    // A server that trickles 4 bytes a second is cut after the watchdog's window, and each cut
+    // is one of the file's three attempts, whether it answers in ranges or whole.
+    {"TrickleInRanges", R"({"fault":"trickle"})", Outcome::Failed, "slower than 256 bytes/s", 3},
+    {"TrickleWhole", R"({"fault":"trickle-whole"})", Outcome::Failed, "slower than 256 bytes/s", 3},
     {"BodyLongerThanTheRange", R"({"fault":"overlong"})", Outcome::Either},
     // No length request is made: the file's first answer tells its length.
     {"PackedFileLongerThanAnnounced", R"({"fault":"head-length","length":1000})", Outcome::Installed},

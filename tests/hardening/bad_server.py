@@ -89,6 +89,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except OSError:
             return
 
+    def trickle(self, body, rule):
+        # One byte at a time at "rate" bytes per second (4 unless the rule says).
+        pause = 1.0 / rule.get("rate", 4)
+        try:
+            for i in range(len(body)):
+                self.wfile.write(body[i:i + 1])
+                self.wfile.flush()
+                time.sleep(pause)
+        except OSError:
+            return
+
     def read_file(self, rule):
         path = os.path.join(self.server.root, self.path.lstrip("/").split("?")[0])
         if rule.get("alternate"):
@@ -148,9 +159,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             self.write_forever(data)
             return
-        if first is None or fault == "ignore-range":
+        if first is None or fault in ("ignore-range", "trickle-whole"):
             self.send_head(200, "OK", len(data))
-            self.wfile.write(data)
+            if fault == "trickle-whole":
+                self.trickle(data, rule)
+            else:
+                self.wfile.write(data)
             return
         if fault == "huge-total":
             # 206 naming the range asked for in a file of "total" bytes (2 GiB unless the rule
@@ -178,6 +192,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if fault == "overlong":
             body = body + b"\0" * 100000
         self.send_head(206, "Partial Content", len(body), [content_range])
+        if fault == "trickle":
+            self.trickle(body, rule)
+            return
         half = len(body) // 2
         if fault in ("stall-mid", "short-close", "reset"):
             self.wfile.write(body[:half])
