@@ -78,6 +78,13 @@ DownloadFailure DownloadFailure::transfer(const QString& message) {
     return failure;
 }
 
+DownloadFailure DownloadFailure::oversized(qint64 maxBytes) {
+    DownloadFailure failure;
+    failure.kind = Kind::Oversized;
+    failure.message = QStringLiteral("longer than the %1 bytes it may have").arg(maxBytes);
+    return failure;
+}
+
 QString DownloadFailure::describe() const {
     switch (kind) {
     case Kind::None:
@@ -92,6 +99,8 @@ QString DownloadFailure::describe() const {
         return withDetail(QStringLiteral("certificate not trusted"), message);
     case Kind::Transfer:
         return withDetail(QStringLiteral("transfer failed"), message);
+    case Kind::Oversized:
+        return withDetail(QStringLiteral("answer refused"), message);
     case Kind::DiskFull:
         return QStringLiteral("disk full: ") + mebibytes(bytesNeeded) + QStringLiteral(" needed, ") +
                mebibytes(bytesFree) + QStringLiteral(" free");

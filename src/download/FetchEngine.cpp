@@ -51,7 +51,7 @@ bool isHttps(const QString& url) {
 // do better. A full disk or an unwritable target would fail on any server.
 bool serverMayBeAtFault(const DownloadFailure& failure) {
     return failure.kind == Kind::HttpStatus || failure.kind == Kind::Connect || failure.kind == Kind::Certificate ||
-           failure.kind == Kind::Transfer;
+           failure.kind == Kind::Transfer || failure.kind == Kind::Oversized;
 }
 
 DownloadFailure rangeMismatch() {
@@ -149,14 +149,25 @@ private:
     bool stealFromStraggler();
     static qint64 bytesToCome(const Transfer& transfer);
     bool cutSlowTransfers();
-    double slowFloor(Clock::time_point now);
+    // The rates below which a transfer is slow.
+    struct SlowFloors {
+        double fixed = 0; // FetchOptions::slowRate, lowered under a rate limit
+        double share = 0; // the share of the best rate a transfer reached lately
+    };
+    // How a transfer fares against the floors: a cut below the fixed floor counts as one of its
+    // range's attempts, a cut below only the share of the best rate does not.
+    enum class Slowness { None, BelowShare, BelowFloor };
+    SlowFloors slowFloors(Clock::time_point now);
     // Keeps `bytesPerSecond` as the best recent rate when it is higher, or the best is stale.
     void noteBestRate(double bytesPerSecond, Clock::time_point now);
     void noteFinishedRate(const Transfer& transfer, Clock::time_point now);
-    bool isSlow(const Transfer& transfer, Clock::time_point now, double floor) const;
+    Slowness slowness(const Transfer& transfer, Clock::time_point now, const SlowFloors& floors) const;
     // Takes the transfer of `easy` out of the engine; null when it is not there.
     std::unique_ptr<Transfer> takeTransfer(CURL* easy);
     void finishTransfer(CURL* easy, CURLcode code);
+    // A transfer that failed: its range is asked for again, on another server when the file
+    // has one, until the range had its attempts; then the file fails.
+    void retryOrEnd(const Transfer& transfer, const DownloadFailure& failure);
     DownloadFailure failureOf(const Transfer& transfer, CURLcode code) const;
     void beginDigest(FileAssembly& file);
     void advanceDigests();
@@ -691,29 +702,37 @@ qint64 FetchEngine::Worker::bytesToCome(const Transfer& transfer) {
     return range.last + 1 - range.next();
 }
 
-// Cuts every transfer that keeps receiving far below the floor: its range keeps what arrived and
-// the rest is asked for again on a new connection. A cut is not one of the range's attempts, as
-// only a transfer that receives bytes is judged, so every cut moves its range on. True when a
-// transfer was cut.
+// Cuts every transfer that keeps receiving far below a floor: its range keeps what arrived and
+// the rest is asked for again on a new connection. Below the fixed floor the server trickles,
+// whatever the other transfers get: the cut is one of the range's attempts (of the whole file's,
+// for a file that comes whole), so that a trickling server fails the file. Below only the share
+// of the best rate, the connection lags behind the others: the cut is free, as only a transfer
+// that receives bytes is judged, so every such cut moves its range on. True when a transfer was
+// cut.
 bool FetchEngine::Worker::cutSlowTransfers() {
     const Clock::time_point now = Clock::now();
-    const double floor = slowFloor(now);
-    std::vector<CURL*> slow;
+    const SlowFloors floors = slowFloors(now);
+    std::vector<std::pair<CURL*, Slowness>> slow;
     for (const auto& transfer : m_transfers) {
-        if (isSlow(*transfer, now, floor))
-            slow.push_back(transfer->easy);
+        if (const Slowness found = slowness(*transfer, now, floors); found != Slowness::None)
+            slow.emplace_back(transfer->easy, found);
     }
-    for (CURL* easy : slow) {
+    for (const auto& [easy, found] : slow) {
+        // A file that failed through an earlier cut took its other transfers with it.
         const std::unique_ptr<Transfer> transfer = takeTransfer(easy);
+        if (!transfer)
+            continue;
         FileAssembly::Range& range = transfer->file->ranges()[size_t(transfer->range)];
         range.running = false;
         range.freshConnection = true;
+        if (found == Slowness::BelowFloor)
+            retryOrEnd(*transfer, DownloadFailure::transfer(QStringLiteral("slower than %1 bytes/s for %2 s")
+                                                                .arg(qint64(floors.fixed))
+                                                                .arg(double(m_options.slowWindow.count()) / 1000.0)));
     }
     return !slow.empty();
 }
 
-// Notes how far every transfer got and returns the rate below which one is slow: the fixed
-// floor, or the share of the best rate a transfer reached lately, whichever is higher.
 void FetchEngine::Worker::noteBestRate(double bytesPerSecond, Clock::time_point now) {
     if (bytesPerSecond >= m_bestRate.bytesPerSecond || now - m_bestRate.at > kBestRateMemory)
         m_bestRate = {bytesPerSecond, now};
@@ -728,7 +747,8 @@ void FetchEngine::Worker::noteFinishedRate(const Transfer& transfer, Clock::time
         noteBestRate(double(transfer.received) / seconds, now);
 }
 
-double FetchEngine::Worker::slowFloor(Clock::time_point now) {
+// Notes how far every transfer got and returns the rates below which one is slow.
+FetchEngine::Worker::SlowFloors FetchEngine::Worker::slowFloors(Clock::time_point now) {
     double best = 0;
     for (const auto& transfer : m_transfers) {
         if (!transfer->rate)
@@ -742,15 +762,23 @@ double FetchEngine::Worker::slowFloor(Clock::time_point now) {
     double fixed = double(m_options.slowRate);
     if (m_limiter.limits())
         fixed = std::min(fixed, m_options.slowShare * double(m_options.maxBytesPerSecond));
-    return std::max(fixed, m_options.slowShare * m_bestRate.bytesPerSecond);
+    return {.fixed = fixed, .share = m_options.slowShare * m_bestRate.bytesPerSecond};
 }
 
-// A file that comes whole is never cut for slowness: it would start again from nothing. Nor is a
-// transfer that waits for its turn under the rate limit.
-bool FetchEngine::Worker::isSlow(const Transfer& transfer, Clock::time_point now, double floor) const {
-    return transfer.rate && !transfer.file->whole() && !transfer.reachedEnd && !transfer.paused &&
-           now - transfer.rate->started() >= m_options.slowGrace + m_options.slowWindow &&
-           transfer.rate->bytesPerSecond() < floor;
+// A file that comes whole is cut only below the fixed floor: a cut starts it again from nothing,
+// which pays only against a server that trickles. A transfer that waits for its turn under the
+// rate limit is never cut.
+FetchEngine::Worker::Slowness FetchEngine::Worker::slowness(const Transfer& transfer, Clock::time_point now,
+                                                            const SlowFloors& floors) const {
+    if (!transfer.rate || transfer.reachedEnd || transfer.paused ||
+        now - transfer.rate->started() < m_options.slowGrace + m_options.slowWindow)
+        return Slowness::None;
+    const double rate = transfer.rate->bytesPerSecond();
+    if (rate < floors.fixed)
+        return Slowness::BelowFloor;
+    if (rate < floors.share && !transfer.file->whole())
+        return Slowness::BelowShare;
+    return Slowness::None;
 }
 
 std::unique_ptr<FetchEngine::Worker::Transfer> FetchEngine::Worker::takeTransfer(CURL* easy) {
@@ -793,8 +821,14 @@ void FetchEngine::Worker::finishTransfer(CURL* easy, CURLcode code) {
         }
         return;
     }
-    if (leaveServer(*transfer, failure))
+    retryOrEnd(*transfer, failure);
+}
+
+void FetchEngine::Worker::retryOrEnd(const Transfer& transfer, const DownloadFailure& failure) {
+    const std::shared_ptr<FileAssembly> file = transfer.file;
+    if (leaveServer(transfer, failure))
         return; // asked for again from where it stopped, on another server
+    FileAssembly::Range& range = file->ranges()[size_t(transfer.range)];
     if (mayHeal(failure) && ++range.failures < m_options.attemptsPerRange) {
         if (file->whole()) {
             const int failures = range.failures;

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -33,6 +34,10 @@ struct FetchJob {
     // One of many small files (chunks of a patch): each costs a round trip more than its bytes,
     // so more of them are in flight at once (FetchOptions::smallFileConnections).
     bool small = false;
+    // The most bytes the file may have. An answer that announces more (its Content-Length, or
+    // the total of its Content-Range) is refused before anything is reserved, and a body that
+    // passes it is cut at once; either fails the file (DownloadFailure::Kind::Oversized).
+    qint64 maxBytes = std::numeric_limits<qint64>::max();
 };
 
 // Which digest the engine computes of each file it fetches.
@@ -71,10 +76,13 @@ struct FetchOptions {
     // Attempts of one range (or of a file the server sends only whole) before the file fails.
     int attemptsPerRange = 3;
     // The throughput watchdog: a transfer that has received bytes for `slowGrace` and then,
-    // over the last `slowWindow`, got less than `slowRate` bytes/s, or less than `slowShare`
-    // of the best rate a transfer got lately, is cut. Its range keeps what arrived and the rest
-    // is asked for again on a new connection; such a cut is not one of the range's attempts.
-    // A transfer that receives nothing at all is left to the stall time above.
+    // over the last `slowWindow`, got less than `slowRate` bytes/s (lowered to `slowShare` of
+    // `maxBytesPerSecond` under a rate limit) is cut, and the cut is one of its range's attempts,
+    // or of the whole file's when the server sends it whole: a server that trickles fails the
+    // file within `attemptsPerRange` windows. A transfer of a file in ranges that got less than
+    // `slowShare` of the best rate a transfer got lately is cut without counting. Either way its
+    // range keeps what arrived and the rest is asked for again on a new connection. A transfer
+    // that receives nothing at all is left to the stall time above.
     qint64 slowRate = 256;
     double slowShare = 0.02;
     std::chrono::milliseconds slowGrace{2000};

@@ -43,7 +43,7 @@ bool FileAssembly::resume() {
     if (!record || record->writtenBytes() >= record->length)
         return false;
     std::unique_ptr<platform::RandomAccessFile> file = platform::RandomAccessFile::openExisting(m_job.path);
-    if (!file || file->size() != record->length)
+    if (!file || file->size() != record->length || record->length > m_job.maxBytes)
         return false;
     m_file = std::move(file);
     m_length = record->length;
@@ -98,6 +98,8 @@ DownloadFailure FileAssembly::writeFailure(int error) const {
 }
 
 DownloadFailure FileAssembly::setLength(qint64 length, qint64 firstRangeLast) {
+    if (length > m_job.maxBytes)
+        return DownloadFailure::oversized(m_job.maxBytes);
     m_length = length;
     // Refuse a length that does not fit rather than fill the disk.
     const qint64 available = freeBytes(m_job.path);
@@ -119,6 +121,8 @@ void FileAssembly::restartWhole() {
 }
 
 DownloadFailure FileAssembly::setWholeLength(qint64 length) {
+    if (length > m_job.maxBytes)
+        return DownloadFailure::oversized(m_job.maxBytes);
     m_whole = true;
     m_length = length;
     Range& range = m_ranges.front();
@@ -177,6 +181,8 @@ int FileAssembly::split(int index, qint64 at) {
 
 DownloadFailure FileAssembly::write(int index, const char* data, qint64 size) {
     Range& range = m_ranges[size_t(index)];
+    if (range.next() + size > m_job.maxBytes)
+        return DownloadFailure::oversized(m_job.maxBytes);
     if (range.bounded() && range.written + size > range.length())
         return DownloadFailure::transfer(QStringLiteral("the answer was longer than the range asked for"));
     if (!m_file->writeAt(range.next(), data, size))

@@ -56,7 +56,8 @@ public:
 
     // The first answer gave the file's length: the first range ends where that answer ends and
     // the rest is cut into ranges. The target is given its length at once, so that a file that
-    // does not fit fails before any byte is written.
+    // does not fit fails before any byte is written. A length above the job's maxBytes fails
+    // before anything is reserved; so does a whole answer's.
     DownloadFailure setLength(qint64 length, qint64 firstRangeLast);
     // Starts again from nothing with one request for the whole file: the server ignores
     // ranges. `length` is the announced length, -1 when none.
@@ -98,7 +99,7 @@ public:
     int split(int index, qint64 at);
 
     // Writes bytes of range `index` at its current end; a failure when they do not fit the
-    // range or cannot be written.
+    // range, would pass the job's maxBytes or cannot be written.
     DownloadFailure write(int index, const char* data, qint64 size);
     // Range `index` has all its bytes.
     void complete(int index) { m_ranges[size_t(index)].done = true; }

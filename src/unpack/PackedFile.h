@@ -30,6 +30,10 @@ struct UnpackResult {
 // The largest file list UnpackPackedFile writes. Real lists are a few MiB at most; the cap
 // keeps a hostile packed list (a bzip2 bomb) from filling the disk.
 constexpr qint64 kPackedListLimit = qint64(64) * 1024 * 1024;
+// The largest packed list worth fetching: a bzip2 stream is at most 1% and 600 bytes longer
+// than what it holds (bzip2's documented worst case), so a longer one cannot unpack within
+// kPackedListLimit.
+constexpr qint64 kLargestPackedList = kPackedListLimit + kPackedListLimit / 100 + 600;
 
 // Restores the bzip2 header of the packed list in place ("BZh91"; the packed file keeps it)
 // and decompresses it into `targetFileName`. The list is written to a temporary file beside the

@@ -221,7 +221,8 @@ QString TUpdateWorkflow::fetchList() {
             return QStringLiteral("updater.lst.kdz is not in the local source folder");
     } else {
         const download::DownloadFailure failure =
-            fetchSingleFile(m_s.fetchOptions, m_s.URLMain + QStringLiteral("updater.lst.kdz"), packed, m_s.cancel);
+            fetchSingleFile(m_s.fetchOptions, m_s.URLMain + QStringLiteral("updater.lst.kdz"), packed,
+                            unpack::kLargestPackedList, m_s.cancel);
         if (m_s.cancel.isCancelled())
             return QStringLiteral("cancelled");
         if (failure.kind != download::DownloadFailure::Kind::None) {

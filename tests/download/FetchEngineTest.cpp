@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
@@ -375,6 +376,30 @@ TEST_F(FetchEngineTest, TricklingConnectionAmongSmallFilesIsGivenUp) {
         EXPECT_TRUE(outcome.ok()) << id << ": " << outcome.failure.describe().toStdString();
         EXPECT_EQ(readFile(target(QStringLiteral("%1.bin").arg(id))), m_data[name]) << id;
     }
+}
+
+// A server that trickles on every connection is below the fixed floor whatever the other
+// transfers get: each cut is one of the range's attempts, and the file fails once they ran out,
+// saying why, with no target left.
+TEST_F(FetchEngineTest, ServerThatTricklesOnEveryConnectionFailsTheFile) {
+    const QString name = QStringLiteral("file.bin");
+    const QString path = serve(name, UpdateServerFolder::noise(64 * 1024, 8));
+    FaultServer server(path, {QStringLiteral("--fault"), QStringLiteral("trickle")});
+    ASSERT_TRUE(server.start());
+    FetchOptions options;
+    options.slowRate = 1000;
+    options.slowGrace = std::chrono::milliseconds(200);
+    options.slowWindow = std::chrono::milliseconds(500);
+    const std::unique_ptr<FetchEngine> fetcher = engine(options);
+    fetcher->fetch({.id = 0, .url = server.url(), .path = target(name)});
+    const std::map<quint64, FetchOutcome> outcomes = m_reports.waitForDone(1);
+    ASSERT_EQ(outcomes.size(), 1u) << server.requests().join(u'\n').toStdString();
+    const FetchOutcome& outcome = outcomes.at(0);
+    EXPECT_EQ(outcome.failure.kind, DownloadFailure::Kind::Transfer);
+    EXPECT_TRUE(outcome.failure.message.contains(QStringLiteral("slower than 1000 bytes/s")))
+        << outcome.failure.describe().toStdString();
+    EXPECT_EQ(getRequests(server.requests()).size(), size_t(options.attemptsPerRange));
+    EXPECT_FALSE(QFileInfo::exists(target(name)));
 }
 
 // With nothing else to fetch, free connections take over halves of the running range: the file

@@ -19,6 +19,10 @@ struct Row {
     const char* name;
     const char* rule; // the bad server's rule for the client file's packed form, as JSON
     Outcome outcome;
+    // What the terminal must say of the failed file; null when any reason will do.
+    const char* reason = nullptr;
+    // The most requests of the packed file the launcher may make; 0 when unchecked.
+    int mostRequests = 0;
 };
 
 void PrintTo(const Row& row, std::ostream* out) {
@@ -38,6 +42,15 @@ const Row kRows[] = {
     {"StallBeforeHeaders", R"({"fault":"stall-before","times":1})", Outcome::Installed},
     {"StallMidBody", R"({"fault":"stall-mid","times":1})", Outcome::Installed},
     {"EndlessBody", R"({"fault":"endless"})", Outcome::Either},
+    // The packed form of a 300,000-byte file is refused once it passes the largest archive such
+    // a file can have (unpack::largestArchiveOf), and not asked for again.
+    {"EndlessBodyWithoutLength", R"({"fault":"endless-whole"})", Outcome::Failed, "longer than the 321071 bytes", 1},
+    // A claimed length of 2 GiB is refused before anything is reserved or another range asked.
+    {"PartialClaimingAHugeTotal", R"({"fault":"huge-total"})", Outcome::Failed, "longer than the 321071 bytes", 1},
+    // A server that trickles 4 bytes a second is cut after the watchdog's window, and each cut
+    // is one of the file's three attempts, whether it answers in ranges or whole.
+    {"TrickleInRanges", R"({"fault":"trickle"})", Outcome::Failed, "slower than 256 bytes/s", 3},
+    {"TrickleWhole", R"({"fault":"trickle-whole"})", Outcome::Failed, "slower than 256 bytes/s", 3},
     {"BodyLongerThanTheRange", R"({"fault":"overlong"})", Outcome::Either},
     // No length request is made: the file's first answer tells its length.
     {"PackedFileLongerThanAnnounced", R"({"fault":"head-length","length":1000})", Outcome::Installed},
@@ -81,6 +94,13 @@ TEST_P(ServerAnswerTest, EndsWithTheFileInstalledOrFailedAndNeverRecordsAWrongOn
         EXPECT_EQ(result.exitCode, 1) << result.output.toStdString();
         EXPECT_FALSE(QFileInfo::exists(clientFile(QStringLiteral("system/data.pak"))));
         EXPECT_FALSE(oldListNames().contains(QStringLiteral("system/data.pak")));
+        if (row.reason) {
+            EXPECT_TRUE(result.output.contains(row.reason)) << result.output.toStdString();
+        }
+    }
+    if (row.mostRequests > 0) {
+        EXPECT_LE(m_bad->gets().count(QLatin1String(kPacked)), row.mostRequests)
+            << m_bad->gets().join(u' ').toStdString();
     }
     EXPECT_TRUE(leftovers(m_client).isEmpty()) << leftovers(m_client).join(u' ').toStdString();
     if (redirect) {

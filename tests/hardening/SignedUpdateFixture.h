@@ -64,9 +64,10 @@ public:
         ASSERT_TRUE(pack(arguments + extra));
         startServer();
     }
-    // Makes the client's launcher, carrying the public keys `keys` joined in one resource.
-    void makeTrustingLauncher(const QStringList& keys = {latin1("op")}) {
-        makeLauncher(configText());
+    // Makes the client's launcher, carrying the public keys `keys` joined in one resource, for
+    // `servers` (nginx when none are named).
+    void makeTrustingLauncher(const QStringList& keys = {latin1("op")}, const QStringList& servers = {}) {
+        makeLauncher(configText(servers));
         QByteArray joined;
         for (const QString& key : keys)
             joined += readFileBytes(keyFile(key.toLatin1().constData(), ".pub"));

@@ -4,7 +4,8 @@
 It listens on 127.0.0.1 at a port chosen by the system and prints "PORT <n>", then writes one
 "REQ <method> <path> range=<Range>" line per request to --log (a file, so that the server never
 waits for a reader). --rules names a JSON object that maps a
-request path (or "*" for any path) to a rule {"fault": NAME, "times": N, "from": OFFSET}:
+request path (a path ending in "*" for every path it begins, or "*" alone for any path) to a
+rule {"fault": NAME, "times": N, "from": OFFSET}:
 the fault applies to the first N GET requests of that path (all of them without "times"),
 with "from" only to ranges starting at that offset, with "later-ranges" only to ranges that
 do not start at 0. "!fallback" names a file served for every path the folder does not hold.
@@ -43,7 +44,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def rule_for(self, method, first):
         rules = self.server.rules
-        rule = rules.get(self.path.split("?")[0]) or rules.get("*")
+        path = self.path.split("?")[0]
+        rule = rules.get(path)
+        for key, value in rules.items():
+            if rule is None and len(key) > 1 and key.endswith("*") and path.startswith(key[:-1]):
+                rule = value
+        rule = rule or rules.get("*")
         if not isinstance(rule, dict):
             return "none", {}
         fault = rule["fault"]
@@ -73,6 +79,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
         # An abortive close: the peer sees a connection reset.
         self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         self.close_connection = True
+
+    def write_forever(self, data):
+        # Blocks of at least 64 KiB, so that the endless body comes as fast as the client reads.
+        block = data * (65536 // max(1, len(data)) + 1)
+        try:
+            while True:
+                self.wfile.write(block)
+        except OSError:
+            return
+
+    def trickle(self, body, rule):
+        # One byte at a time at "rate" bytes per second (4 unless the rule says).
+        pause = 1.0 / rule.get("rate", 4)
+        try:
+            for i in range(len(body)):
+                self.wfile.write(body[i:i + 1])
+                self.wfile.flush()
+                time.sleep(pause)
+        except OSError:
+            return
 
     def read_file(self, rule):
         path = os.path.join(self.server.root, self.path.lstrip("/").split("?")[0])
@@ -127,9 +153,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if fault == "stall-before":
             time.sleep(STALL_SECONDS)
-        if first is None or fault == "ignore-range":
+        if fault == "endless-whole":
+            # 200 without a length, the file over and over until the client closes.
+            self.send_head(200, "OK", None, ["Connection: close"])
+            self.close_connection = True
+            self.write_forever(data)
+            return
+        if first is None or fault in ("ignore-range", "trickle-whole"):
             self.send_head(200, "OK", len(data))
-            self.wfile.write(data)
+            if fault == "trickle-whole":
+                self.trickle(data, rule)
+            else:
+                self.wfile.write(data)
+            return
+        if fault == "huge-total":
+            # 206 naming the range asked for in a file of "total" bytes (2 GiB unless the rule
+            # says), with the bytes the file really has there.
+            total = rule.get("total", 1 << 31)
+            shown_last = total - 1 if last is None else min(last, total - 1)
+            body = data[first:shown_last + 1]
+            self.send_head(206, "Partial Content", len(body),
+                           ["Content-Range: bytes %d-%d/%d" % (first, shown_last, total)])
+            self.wfile.write(body)
             return
         if last is None or last >= len(data):
             last = len(data) - 1
@@ -142,14 +187,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if fault == "endless":
             self.send_head(206, "Partial Content", None, [content_range, "Connection: close"])
             self.close_connection = True
-            try:
-                while True:
-                    self.wfile.write(body)
-            except OSError:
-                return
+            self.write_forever(body)
+            return
         if fault == "overlong":
             body = body + b"\0" * 100000
         self.send_head(206, "Partial Content", len(body), [content_range])
+        if fault == "trickle":
+            self.trickle(body, rule)
+            return
         half = len(body) // 2
         if fault in ("stall-mid", "short-close", "reset"):
             self.wfile.write(body[:half])

@@ -1,6 +1,7 @@
 #include "update/chunkpatch/ChunkPatcher.h"
 #include "update/chunkpatch/KeptIndex.h"
 
+#include "chunks/ChunkCodec.h"
 #include "chunks/ChunkStore.h"
 #include "filelist/TFileRecord.h"
 
@@ -49,7 +50,11 @@ void ChunkPatcher::fetchIndex(Patch& patch) {
     const quint64 id = m_nextJob++;
     const QString path = patch.task->packedPath + QLatin1String(chunks::ChunkIndex::kSuffix);
     m_jobs[id] = {.task = patch.task->index, .chunk = std::nullopt, .path = path};
-    m_hooks.fetch({.id = id, .url = patch.task->indexAddress, .path = path, .small = true});
+    m_hooks.fetch({.id = id,
+                   .url = patch.task->indexAddress,
+                   .path = path,
+                   .small = true,
+                   .maxBytes = chunks::ChunkIndex::kMaxTextSize});
 }
 
 void ChunkPatcher::fetched(const download::FetchOutcome& outcome) {
@@ -196,7 +201,8 @@ void ChunkPatcher::fetchChunk(const Patch& patch, SharedChunk& shared) {
                    .url = patch.task->chunkStores.first() + relative,
                    .path = shared.path,
                    .mirrors = mirrors,
-                   .small = true});
+                   .small = true,
+                   .maxBytes = chunks::ChunkCodec::maxStoredSize()});
 }
 
 void ChunkPatcher::chunkArrived(const trust::Sha256Digest& digest, const download::FetchOutcome& outcome,

@@ -3,6 +3,7 @@
 #include "download/ResumeRecord.h"
 #include "filelist/TMD5.h"
 #include "platform/FileTimes.h"
+#include "unpack/ArchiveSize.h"
 #include "unpack/PackedFile.h"
 
 #include <QFile>
@@ -94,7 +95,8 @@ void InstallPipeline::fetchAttempt(InstallTask& task, int attempt) {
                     .url = task.address,
                     .path = task.packedPath,
                     .mirrors = task.mirrorAddresses,
-                    .resumable = true});
+                    .resumable = true,
+                    .maxBytes = unpack::largestArchiveOf(task.record.Size)});
 }
 
 bool InstallPipeline::leaveMirrors(InstallTask& task, const download::FetchOutcome& outcome) {

@@ -14,7 +14,8 @@ namespace kaldoria::update {
 
 namespace {
 
-// The manifest format's own limit; a larger answer is not read.
+// The manifest format's own limit (its parser reads no more); a longer answer is cut while it
+// arrives.
 constexpr qint64 kLargestManifest = qint64(32) * 1024 * 1024;
 
 } // namespace
@@ -53,7 +54,7 @@ trust::Result<QByteArray> SignedListGate::fetchManifest() {
             return trust::Result<QByteArray>::failure(name + QStringLiteral(" is not in the local source folder"));
     } else {
         const download::DownloadFailure failure =
-            fetchSingleFile(m_s.fetchOptions, m_s.URLMain + name, path, m_s.cancel);
+            fetchSingleFile(m_s.fetchOptions, m_s.URLMain + name, path, kLargestManifest, m_s.cancel);
         if (failure.kind != download::DownloadFailure::Kind::None)
             return trust::Result<QByteArray>::failure(name + QStringLiteral(": ") + m_s.downloadFailure(failure));
     }

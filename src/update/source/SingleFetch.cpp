@@ -11,7 +11,7 @@
 namespace kaldoria::update {
 
 download::DownloadFailure fetchSingleFile(const download::FetchOptions& options, const QString& url,
-                                          const QString& path, const platform::CancelToken& cancel) {
+                                          const QString& path, qint64 maxBytes, const platform::CancelToken& cancel) {
     std::mutex mutex;
     std::optional<download::DownloadFailure> outcome;
     download::FetchEngine engine(options, {}, [&](const download::FetchOutcome& fetched) {
@@ -23,7 +23,7 @@ download::DownloadFailure fetchSingleFile(const download::FetchOptions& options,
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
     });
-    engine.fetch({.id = 0, .url = url, .path = path});
+    engine.fetch({.id = 0, .url = url, .path = path, .maxBytes = maxBytes});
     const platform::WaitOutcome waited = platform::waitWhileDispatching(
         [&] {
             const std::lock_guard lock(mutex);

@@ -5,10 +5,10 @@
 
 namespace kaldoria::update {
 
-// Fetches one file into `path` and waits for it while the user-interface thread's events are
-// dispatched. An Aborted failure when `cancel` was cancelled meanwhile; the target is then
-// gone.
+// Fetches one file of at most `maxBytes` into `path` and waits for it while the user-interface
+// thread's events are dispatched. An Aborted failure when `cancel` was cancelled meanwhile; the
+// target is then gone.
 download::DownloadFailure fetchSingleFile(const download::FetchOptions& options, const QString& url,
-                                          const QString& path, const platform::CancelToken& cancel);
+                                          const QString& path, qint64 maxBytes, const platform::CancelToken& cancel);
 
 } // namespace kaldoria::update
