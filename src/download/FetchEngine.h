@@ -15,8 +15,9 @@ namespace kaldoria::download {
 // free connection. A server that ignores ranges sends the file whole. A broken, stalled or
 // short transfer is asked for again from where it stopped; a file fails when one of its
 // ranges failed on every attempt, or at once on an answer that cannot heal (a 4xx status, a
-// full disk, an answer longer than the job's maxBytes, which is cut as soon as it passes it). With a rate limit, the
-// transfers share one budget of bytes per second and take turns when it is spent.
+// full disk, an answer longer than the job's maxBytes, which is cut as soon as it passes it).
+// With a rate limit, the transfers share one budget of bytes per second and take turns when it
+// is spent.
 //
 // A job may name the same file on several servers: every server takes part, each with up to
 // the configured connections, and a free connection takes the next range on the server that
