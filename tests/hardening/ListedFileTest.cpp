@@ -84,11 +84,12 @@ public:
     void indexWithTheListsMd5AndAnotherFilesChunks() {
         const QString path = serverFile(kData + latin1(chunks::ChunkIndex::kSuffix));
         const trust::Result<chunks::ChunkIndex> served = chunks::ChunkIndex::parse(readFileBytes(path));
-        trust::Result<chunks::ChunkIndex> other = chunks::ChunkIndex::ofFile(clientFile(kData));
-        ASSERT_TRUE(served.ok() && other.ok());
-        ASSERT_EQ(other.value().fileSize(), served.value().fileSize());
-        other.value().setMd5(served.value().md5());
-        const trust::Result<QByteArray> text = other.value().serialize();
+        const trust::Result<chunks::ChunkIndex> cut = chunks::ChunkIndex::ofFile(clientFile(kData));
+        ASSERT_TRUE(served.ok() && cut.ok());
+        chunks::ChunkIndex other = cut.value();
+        ASSERT_EQ(other.fileSize(), served.value().fileSize());
+        other.setMd5(served.value().md5());
+        const trust::Result<QByteArray> text = other.serialize();
         ASSERT_TRUE(text.ok());
         ASSERT_TRUE(writeFileBytes(path, text.value()));
     }
@@ -112,7 +113,7 @@ TEST_P(ListedFileCaseTest, OnlyTheListedBytesReachOnlyTheListedFile) {
     ASSERT_NO_FATAL_FAILURE(installVersion1ThenPublish2());
     ASSERT_NO_FATAL_FAILURE((this->*GetParam().arrange)());
     const QByteArray launcher = readClient(latin1("Kaldoria"));
-    const Run result = runChecked();
+    const Run result = runChecked({latin1("--check-all")});
     EXPECT_EQ(result.exitCode, GetParam().installed ? 0 : 1) << result.output.toStdString();
     EXPECT_TRUE(readClient(kData) == (GetParam().installed ? version2() : version1()));
     EXPECT_EQ(readClient(kOther), QByteArray("current other file"));

@@ -50,7 +50,7 @@ class SpellingChangeCaseTest : public SpellingChangeTest, public ::testing::With
 TEST_P(SpellingChangeCaseTest, TheOldCopyStaysUntilTheNewOneIsInPlace) {
     ASSERT_NO_FATAL_FAILURE(installUnderTheOldSpellingThenRespell());
     ASSERT_NO_FATAL_FAILURE((this->*GetParam().arrange)());
-    const Run result = runChecked();
+    const Run result = runChecked({latin1("--check-all")});
     const QDir system(clientFile(latin1("system")));
     if (GetParam().installed) {
         EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
