@@ -1,11 +1,13 @@
-// Extraction speed of ExtractArchive against `unrar x` on the same archive in the same run.
+// Extraction speed of TRAR::Extract (each file written as the launcher writes its file: under a
+// temporary name, flushed, renamed into place) against `unrar x` on the same archive in the
+// same run.
 //
 // Makes FILES files of SIZE MiB in total (partly compressible data), packs them with
 // `rar a -m1`, then extracts the archive RUNS times with each, alternating, into fresh
 // folders, and prints the median times and their ratio (ours / unrar).
 //
 // Usage: kaldoria-unpack-bench [--size MIB] [--files N] [--runs R] [--work DIR]
-#include <unpack/PackedFile.h>
+#include <unpack/TRAR.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -116,7 +118,8 @@ int main(int argc, char** argv) {
         }
         return seconds;
     };
-    const auto ours = [&] { return kaldoria::unpack::ExtractArchive(archive, target).extracted; };
+    kaldoria::unpack::TRAR rar;
+    const auto ours = [&] { return rar.OpenFile(archive) && rar.Extract(target, false); };
     const auto unrar = [&] {
         return runProgram(QStringLiteral("unrar"), {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-idq"),
                                                     QStringLiteral("-o+"), archive, target + QLatin1Char('/')});
@@ -134,13 +137,13 @@ int main(int argc, char** argv) {
             unrarTimes.push_back(timed(unrar));
             oursTimes.push_back(timed(ours));
         }
-        out << "run " << run + 1 << ": ExtractArchive " << oursTimes.back() << " s, unrar x " << unrarTimes.back()
+        out << "run " << run + 1 << ": TRAR::Extract " << oursTimes.back() << " s, unrar x " << unrarTimes.back()
             << " s\n";
         out.flush();
     }
     QDir(target).removeRecursively();
     const double ratio = median(oursTimes) / median(unrarTimes);
-    out << "median: ExtractArchive " << median(oursTimes) << " s, unrar x " << median(unrarTimes) << " s, ratio "
+    out << "median: TRAR::Extract " << median(oursTimes) << " s, unrar x " << median(unrarTimes) << " s, ratio "
         << ratio << " (goal: at most 1.1)\n";
     return ratio <= 1.1 ? 0 : 3;
 }

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs the extraction benchmark: ExtractArchive against `unrar x`, 1 GiB in 200 files.
+# Runs the extraction benchmark: TRAR::Extract against `unrar x`, 1 GiB in 200 files.
 # Usage: bench/unpack/run.sh [BUILD_DIR]   (default: build)
 set -e
 build=${1:-build}

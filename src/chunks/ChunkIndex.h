@@ -53,8 +53,9 @@ public:
     // The file's length: the sum of its chunks' lengths.
     qint64 fileSize() const { return m_fileSize; }
     // The MD5 digest string of the whole file (32 upper-case hexadecimal digits), when the
-    // index gives it: a launcher that finds it equal to the list's knows that the file the
-    // chunks make is the listed one without hashing it again.
+    // index gives it: a launcher that finds it differs from the list's knows early that the
+    // index describes another file. Equal, it proves nothing: the index's chunks may still
+    // make another file, so the file they make is judged by itself.
     const QString& md5() const { return m_md5; }
     void setMd5(QString md5) { m_md5 = std::move(md5); }
     // Where each chunk starts in the file, in chunk order.

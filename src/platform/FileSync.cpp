@@ -20,11 +20,15 @@ bool syncFile(const QString& path) {
     return synced;
 }
 
-QString replaceFile(const QString& temporary, const QString& target) {
-    const QFileInfo replaced(target);
+QString replaceFile(const QString& temporary, const QString& target, const QString& former) {
+    const QString& over = former.isEmpty() ? target : former;
+    const QFileInfo replaced(over);
     if (replaced.isFile() && !replaced.isSymLink() && replaced.isExecutable())
         QFile::setPermissions(temporary, QFile::permissions(temporary) | replaced.permissions());
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0)
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(over).constData()) != 0)
+        return qt_error_string(errno);
+    if (!former.isEmpty() &&
+        std::rename(QFile::encodeName(former).constData(), QFile::encodeName(target).constData()) != 0)
         return qt_error_string(errno);
     return {};
 }

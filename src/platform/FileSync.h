@@ -11,9 +11,13 @@ namespace kaldoria::platform {
 bool syncFile(const QString& path);
 
 // Renames `temporary` over `target`, giving it first the permissions of a program file it
-// replaces, so that the program stays executable throughout. The system's reason when the
-// rename fails (`temporary` is then left as it is), nothing when it succeeds.
-QString replaceFile(const QString& temporary, const QString& target);
+// replaces, so that the program stays executable throughout. With `former`, the name of the
+// file under another spelling (another letter case), `temporary` is renamed over `former`
+// and that name then becomes `target`: the old file stays until the new one takes its place,
+// and no copy under the old spelling is left beside it. The system's reason when a rename
+// fails (`temporary` is then left as it is, unless only the second rename failed), nothing
+// when it succeeds.
+QString replaceFile(const QString& temporary, const QString& target, const QString& former = {});
 
 // Commits `file` (QSaveFile renames its temporary file over the target) once what was
 // written has reached the disk, so that a crash leaves the target either old or new and

@@ -1,10 +1,10 @@
 #include "PackedFile.h"
 
+#include "DigestFileCheck.h"
 #include "TRAR.h"
 
 #include <platform/Bzip2.h>
 #include <platform/FileSync.h>
-#include <platform/NativePath.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -69,53 +69,39 @@ UnpackResult UnpackPackedFile(const QString& packedFileName, const QString& targ
 
 namespace {
 
-// Refuses an extracted file whose SHA-256 digest is not the expected one.
-class Sha256FileCheck final : public TRARFileCheck {
-public:
-    explicit Sha256FileCheck(const trust::Sha256Digest& expected) : m_expected(expected) {}
-
-    void begin() override { m_hash = trust::Sha256(); }
-    void data(const char* bytes, std::size_t size) override { m_hash.add(bytes, size); }
-    QString refusal() override {
-        const trust::Sha256Digest found = m_hash.finish();
-        if (found == m_expected)
-            return {};
-        return QStringLiteral("SHA-256 mismatch: %1 was expected, the extracted file has %2")
-            .arg(trust::toHex(m_expected), trust::toHex(found));
-    }
-
-private:
-    const trust::Sha256Digest m_expected;
-    trust::Sha256 m_hash;
-};
+// The names the listed file's entry may be stored under: the name's last component, and the
+// whole name without its leading separator.
+QStringList entryNames(const QString& listName) {
+    QString whole = listName;
+    whole.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (whole.startsWith(QLatin1Char('/')))
+        whole.remove(0, 1);
+    return {whole.section(QLatin1Char('/'), -1), whole};
+}
 
 } // namespace
 
-ExtractOutcome ExtractArchive(const QString& archiveFileName, const QString& targetFolder,
-                              std::optional<qint64> sizeLimit, const std::optional<trust::Sha256Digest>& sha256) {
+ExtractOutcome ExtractListedFile(const QString& archiveFileName, const ListedFile& file) {
     ExtractOutcome outcome;
     if (!QFileInfo::exists(archiveFileName)) {
         outcome.reason = QStringLiteral("the packed file is missing");
         return outcome;
     }
     TRAR& rar = sharedRAR();
-    rar.setExtractLimit(sizeLimit.value_or(-1));
+    rar.setExtractLimit(file.sizeLimit.value_or(-1));
     std::vector<int> codes;
     rar.OnError = [&codes](TRAR&, int code, TRAROperation) { codes.push_back(code); };
-    std::optional<Sha256FileCheck> check;
-    if (sha256)
-        check.emplace(*sha256);
-    rar.setFileCheck(check ? &*check : nullptr);
+    DigestFileCheck check(file.md5, file.sha256);
+    rar.setFileCheck(&check);
     const bool opened = rar.OpenFile(archiveFileName);
-    const QString folder = platform::nativePath(targetFolder);
-    outcome.extracted = opened && rar.Extract(folder, false);
+    outcome.extracted = opened && rar.ExtractFile(file.target, entryNames(file.name), file.former);
     rar.OnError = nullptr;
     rar.setFileCheck(nullptr);
     if (outcome.extracted)
         return outcome;
 
     outcome.bytesNeeded = rar.ArchiveInformation().UnCompressedSize();
-    outcome.bytesFree = QStorageInfo(QFileInfo(folder).absoluteFilePath()).bytesAvailable();
+    outcome.bytesFree = QStorageInfo(QFileInfo(file.target).absolutePath()).bytesAvailable();
     const bool writeFailed = std::any_of(codes.begin(), codes.end(), [](int code) {
         return code == RARError::WriteFailed || code == RARError::CreateFailed;
     });
@@ -125,8 +111,10 @@ ExtractOutcome ExtractArchive(const QString& archiveFileName, const QString& tar
                              .arg(QString::number(outcome.bytesNeeded), QString::number(outcome.bytesFree));
     else if (!rar.LastRefusal().isEmpty())
         outcome.reason = QStringLiteral("refused entry: ") + rar.LastRefusal();
-    else if (sizeLimit && rar.ProgressInfo().TotalSize > *sizeLimit)
-        outcome.reason = QStringLiteral("the archive holds more than the %1 bytes expected").arg(*sizeLimit);
+    else if (file.sizeLimit && rar.ProgressInfo().TotalSize > *file.sizeLimit)
+        outcome.reason = QStringLiteral("the archive holds more than the %1 bytes expected").arg(*file.sizeLimit);
+    else if (std::find(codes.begin(), codes.end(), RARError::EntryMissing) != codes.end())
+        outcome.reason = QStringLiteral("the archive does not hold the file");
     else if (!codes.empty())
         outcome.reason = (opened ? QStringLiteral("extraction failed, UnRAR code %1")
                                  : QStringLiteral("damaged or unreadable archive, UnRAR code %1"))

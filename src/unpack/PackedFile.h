@@ -41,7 +41,7 @@ constexpr qint64 kLargestPackedList = kPackedListLimit + kPackedListLimit / 100 
 // leaves an existing target as it was.
 UnpackResult UnpackPackedFile(const QString& packedFileName, const QString& targetFileName);
 
-// Outcome of ExtractArchive: whether every file entry was extracted, and why not.
+// Outcome of ExtractListedFile: whether the file was extracted, and why not.
 struct ExtractOutcome {
     bool extracted = false;
     QString reason;         // why not, for the log; empty when extracted
@@ -50,18 +50,30 @@ struct ExtractOutcome {
     qint64 bytesFree = 0;
 };
 
-// Extracts every file of the RAR archive directly into `targetFolder` (relative to the current
-// folder when relative; "\" or "/" separate its parts), under the files' bare names, replacing
-// existing files; folders stored in the archive are dropped. Uses one RAR object shared by the
-// whole program, so calls must come from one thread. Silent towards the user; refused entries
-// are logged. Each file is written under a temporary name in `targetFolder`, flushed, and
-// renamed into place once the library reports it whole. With `sizeLimit` the archive may
-// write at most that many bytes in all: a larger entry is refused and extraction stops there.
-// With `sha256` every file must have that SHA-256 digest, computed as the library writes it: a
-// file with other bytes is refused before it replaces anything, and extraction stops there.
-// Extracted when the archive exists, opens, and every file entry was extracted.
-ExtractOutcome ExtractArchive(const QString& archiveFileName, const QString& targetFolder,
-                              std::optional<qint64> sizeLimit = std::nullopt,
-                              const std::optional<trust::Sha256Digest>& sha256 = std::nullopt);
+// The one client file an archive brings, where it goes, and what it must be before it
+// replaces anything.
+struct ListedFile {
+    // The list's name of the file ("\" or "/" between folders, usually a leading "\"). Its
+    // entry is the first one stored under the name's last component or under the whole name,
+    // in any letter case: publishers store the bare name, which is what `rar a -ep` writes.
+    QString name;
+    QString target; // the file written
+    // The file under another spelling that the new one takes the place of; empty for none.
+    QString former{};
+    // The most bytes the archive may write: a larger entry is refused.
+    std::optional<qint64> sizeLimit{};
+    QString md5{}; // the digest string the file must have; empty for none
+    std::optional<trust::Sha256Digest> sha256{};
+};
+
+// Extracts the listed file of the RAR archive, and nothing else, to `file.target`: other
+// entries are skipped and logged. The file is written under a temporary name in the target's
+// folder, checked against the expected digests as the library writes it, flushed, and renamed
+// into place only when it is whole and matches; otherwise the temporary file is removed and
+// the old file stays. A refused entry (a hostile name, a link, one larger than the bound, one
+// with other bytes) ends the extraction there, so no later entry replaces anything. Uses one
+// RAR object shared by the whole program, so calls must come from one thread. Silent towards
+// the user; refused and skipped entries are logged.
+ExtractOutcome ExtractListedFile(const QString& archiveFileName, const ListedFile& file);
 
 } // namespace kaldoria::unpack

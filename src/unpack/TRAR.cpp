@@ -294,13 +294,31 @@ void TRAR::listHeader() {
 }
 
 bool TRAR::Extract(const QString& path, bool restoreFolder, const std::optional<QStringList>& files) {
-    fAbort = false;
-    if (!openArchive(RAR_OM_EXTRACT))
-        return false;
     QString folder = path;
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
+    return extractEach([&](int& code) {
+        return extractEntry(folder, restoreFolder, files, code) ? EntryStep::Next : EntryStep::Failed;
+    });
+}
+
+bool TRAR::ExtractFile(const QString& target, const QStringList& names, const QString& former) {
+    bool written = false;
+    const bool result = extractEach([&](int& code) {
+        const EntryStep step = extractNamedEntry(target, names, former, code);
+        written = step == EntryStep::Last;
+        return step;
+    });
+    if (result && !written)
+        reportError(RARError::EntryMissing, TRAROperation::roExtract);
+    return result && written;
+}
+
+bool TRAR::extractEach(const std::function<EntryStep(int& code)>& entry) {
+    fAbort = false;
+    if (!openArchive(RAR_OM_EXTRACT))
+        return false;
     fProgressInfo = TRARProgressInfo{};
 
     bool result = true;
@@ -317,13 +335,16 @@ bool TRAR::Extract(const QString& path, bool restoreFolder, const std::optional<
         fProgressInfo.FileBytesTotal =
             static_cast<qint64>(joinSize(records->hdrData.UnpSize, records->hdrData.UnpSizeHigh));
         fProgressInfo.FileName = QString::fromWCharArray(records->hdrData.FileNameW);
-        if (!extractEntry(folder, restoreFolder, files, code))
+        const EntryStep step = entry(code);
+        if (step == EntryStep::Failed)
             result = false;
         if (code != 0) {
             result = false;
             reportError(code, TRAROperation::roExtract);
             break;
         }
+        if (step == EntryStep::Last)
+            break;
     }
     closeArchive();
     return result && !fAbort;
@@ -331,14 +352,12 @@ bool TRAR::Extract(const QString& path, bool restoreFolder, const std::optional<
 
 namespace {
 
-bool isSelected(const QString& storedName, const std::optional<QStringList>& files) {
-    if (!files)
-        return true;
+bool isSelected(const QString& storedName, const QStringList& names, Qt::CaseSensitivity sensitivity) {
     QString name = storedName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    for (QString wanted : *files) {
+    for (QString wanted : names) {
         wanted.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        if (wanted == name)
+        if (wanted.compare(name, sensitivity) == 0)
             return true;
     }
     return false;
@@ -350,15 +369,13 @@ bool TRAR::extractEntry(const QString& folder, bool restoreFolder, const std::op
     const RARHeaderDataEx& header = records->hdrData;
     const auto skip = [this] { return UnrarLibrary::api().ProcessFile(ArchiveHandle, RAR_SKIP, nullptr, nullptr); };
     const QString storedName = fProgressInfo.FileName;
-    if (!isSelected(storedName, files)) {
+    if (files && !isSelected(storedName, *files, Qt::CaseSensitive)) {
         code = skip();
         return true;
     }
-    std::optional<QString> refusal = ArchiveEntryName::refusal(storedName, restoreFolder);
-    if (!refusal && isLinkEntry(header))
-        refusal = QStringLiteral("link entry");
-    if (!refusal && exceedsLimit(fProgressInfo.TotalSize + fProgressInfo.FileBytesTotal))
-        refusal = QStringLiteral("entry larger than the extraction bound");
+    std::optional<QString> refusal = entryRefusal(storedName, restoreFolder);
+    if (!refusal)
+        refusal = sizeRefusal();
     if (refusal) {
         refuse(storedName, *refusal);
         code = skip();
@@ -406,7 +423,52 @@ bool TRAR::extractEntry(const QString& folder, bool restoreFolder, const std::op
     return false;
 }
 
-bool TRAR::extractFileTo(const QString& target, int& code) {
+std::optional<QString> TRAR::entryRefusal(const QString& storedName, bool restoreFolder) const {
+    if (std::optional<QString> refusal = ArchiveEntryName::refusal(storedName, restoreFolder))
+        return refusal;
+    if (isLinkEntry(records->hdrData))
+        return QStringLiteral("link entry");
+    return std::nullopt;
+}
+
+std::optional<QString> TRAR::sizeRefusal() const {
+    if (exceedsLimit(fProgressInfo.TotalSize + fProgressInfo.FileBytesTotal))
+        return QStringLiteral("entry larger than the extraction bound");
+    return std::nullopt;
+}
+
+TRAR::EntryStep TRAR::extractNamedEntry(const QString& target, const QStringList& names, const QString& former,
+                                        int& code) {
+    const QString storedName = fProgressInfo.FileName;
+    const auto skip = [this] { return UnrarLibrary::api().ProcessFile(ArchiveHandle, RAR_SKIP, nullptr, nullptr); };
+    // An archive holding a hostile entry is not used at all, wherever the entry stands.
+    std::optional<QString> refusal = entryRefusal(storedName, false);
+    if (!refusal && !libraryKeepsName(target))
+        refusal = QStringLiteral("a name the UnRAR library cannot pass on under this locale");
+    if (refusal) {
+        refuse(storedName, *refusal);
+        fAbort = true;
+        return EntryStep::Failed;
+    }
+    if (isFolderEntry(records->hdrData)) {
+        code = skip();
+        return EntryStep::Next;
+    }
+    if (!isSelected(storedName, names, Qt::CaseInsensitive)) {
+        qCWarning(lcUnpack).noquote() << "ignored archive entry" << storedName << "of" << fArchiveInformation.fFileName
+                                      << "(not the file the archive is for)";
+        code = skip();
+        return EntryStep::Next;
+    }
+    if (const std::optional<QString> refusal = sizeRefusal()) {
+        refuse(storedName, *refusal);
+        fAbort = true;
+        return EntryStep::Failed;
+    }
+    return extractFileTo(target, code, former) ? EntryStep::Last : EntryStep::Failed;
+}
+
+bool TRAR::extractFileTo(const QString& target, int& code, const QString& former) {
     const QString folder = QFileInfo(target).path();
     if (!QDir().mkpath(folder)) {
         UnrarLibrary::api().ProcessFile(ArchiveHandle, RAR_SKIP, nullptr, nullptr);
@@ -439,7 +501,7 @@ bool TRAR::extractFileTo(const QString& target, int& code) {
         code = RARError::CreateFailed;
         return false;
     }
-    if (const QString failure = platform::replaceFile(temporary, target); !failure.isEmpty()) {
+    if (const QString failure = platform::replaceFile(temporary, target, former); !failure.isEmpty()) {
         qCWarning(lcUnpack).noquote() << "cannot move the extracted file into place:" << target << failure;
         QFile::remove(temporary);
         code = RARError::CreateFailed;

@@ -66,6 +66,13 @@ public:
     // the archive's folders are recreated below `path`, otherwise each file lands directly in
     // `path` under its last name component and folder entries are skipped.
     bool Extract(const QString& path, bool restoreFolder, const std::optional<QStringList>& files = std::nullopt);
+    // Extracts the first file entry stored under one of `names` (compared ignoring case, "/"
+    // and "\" counting as the same separator) to the file `target`, and reads no further.
+    // Entries before it are skipped and logged, none of them is written; a refused one ends the
+    // extraction, as does a file the file check refuses. With `former`, the file under another
+    // spelling that the new one takes the place of (see platform::replaceFile). False when the
+    // entry was not written; RARError::EntryMissing when the archive has no such entry.
+    bool ExtractFile(const QString& target, const QStringList& names, const QString& former = {});
     // Tests every entry.
     bool Test();
     // Stops the running operation at its next step (callable from an event handler).
@@ -108,6 +115,14 @@ public:
 private:
     friend struct TRARCallback;
 
+    // How the handling of one entry during an extraction ended.
+    enum class EntryStep { Next, Failed, Last };
+
+    // Reads the headers one after another and hands each entry to `entry`, which extracts or
+    // skips it and sets `code` to the library's result; stops at the end of the archive, at an
+    // error, at an abort, or after an entry that was the last one wanted. False when the
+    // archive could not be read to that point or an entry failed.
+    bool extractEach(const std::function<EntryStep(int& code)>& entry);
     bool openArchive(unsigned mode);
     void closeArchive();
     int readHeader();
@@ -116,11 +131,18 @@ private:
     // Handles the entry whose header was just read; false when it was refused or not written.
     // `code` receives the library's result for the entry.
     bool extractEntry(const QString& folder, bool restoreFolder, const std::optional<QStringList>& files, int& code);
+    // Handles an entry for ExtractFile: writes it to `target` when its name is one of
+    // `names`, otherwise skips it. Last once it was written.
+    EntryStep extractNamedEntry(const QString& target, const QStringList& names, const QString& former, int& code);
+    // Why the entry whose header was just read may not be extracted, whatever its target.
+    std::optional<QString> entryRefusal(const QString& storedName, bool restoreFolder) const;
+    // Why the entry may not be written: it would take the extraction past its bound.
+    std::optional<QString> sizeRefusal() const;
     void refuse(const QString& storedName, const QString& reason);
     bool exceedsLimit(qint64 bytes) const;
     // Extracts the current entry under a temporary name beside `target`, then renames it;
     // false when it was refused or not written. `code` receives the library's result.
-    bool extractFileTo(const QString& target, int& code);
+    bool extractFileTo(const QString& target, int& code, const QString& former = {});
     int onLibraryMessage(unsigned message, long p1, long p2);
 
     bool fAbort = false;

@@ -11,7 +11,7 @@ enum class TRAROperation { roInitArchive, roListFiles, roExtract, roTest };
 // What an OnReplace handler decides for an entry whose target already exists.
 enum class TRARReplace { rrCancel, rrOverwrite, rrSkip };
 
-// Codes reported through TRAR::OnError: the UnRAR library's result codes plus two of our own.
+// Codes reported through TRAR::OnError: the UnRAR library's result codes plus three of our own.
 namespace RARError {
 constexpr int NoMemory = 11;
 constexpr int BadData = 12;
@@ -25,8 +25,10 @@ constexpr int WriteFailed = 19;
 constexpr int SmallBuffer = 20;
 constexpr int Unknown = 21;
 constexpr int MissingPassword = 22;
+// No entry of the archive has the name asked for.
+constexpr int EntryMissing = 97;
 // An entry was refused because it would be written outside the target folder or is a link;
-// it is skipped and the operation goes on.
+// Extract skips it and goes on, ExtractFile ends there.
 constexpr int EntryRefused = 98;
 // The library is not available, or the archive could not be opened.
 constexpr int NotAvailable = 99;

@@ -283,13 +283,14 @@ TEST_F(HeadlessEndToEndTest, OwnProgramFileIsReplacedOnceAtEveryCheckLevel) {
     }
 }
 
-// A launcher that never matches the list (the operator listed another digest) replaces itself
-// once, and the program it started does not replace itself again.
+// A launcher that never matches the list (the operator listed the zero digest, which no file
+// has and which stands for "none", so its bytes cannot be checked on the way in) replaces
+// itself once, and the program it started does not replace itself again.
 TEST_F(HeadlessEndToEndTest, SelfUpdateThatNeverMatchesTheListRestartsOnlyOnce) {
     startServer();
     UpdateServerFolder folder = clientFiles();
     folder.addFile(QStringLiteral("\\Kaldoria"), newLauncherProgram(), kDate);
-    folder.file(QStringLiteral("\\Kaldoria")).hashOverride = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
+    folder.file(QStringLiteral("\\Kaldoria")).hashOverride = QStringLiteral("00000000000000000000000000000000");
     folder.setRequired({QStringLiteral("\\kaldoria")});
     publish(folder);
     makeLauncher(configText());

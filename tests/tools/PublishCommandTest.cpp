@@ -86,7 +86,10 @@ TEST_F(PublishCommandTest, ServerFolderUnpacksBackIntoTheClient) {
 
         const QString out = dir.filePath(QStringLiteral("out"));
         QDir(out).removeRecursively();
-        EXPECT_TRUE(unpack::ExtractArchive(archive, out).extracted);
+        EXPECT_TRUE(
+            unpack::ExtractListedFile(
+                archive, {.name = record.Name, .target = out + QLatin1Char('/') + QFileInfo(original).fileName()})
+                .extracted);
         EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QFileInfo(original).fileName()});
         EXPECT_TRUE(readFile(out + QLatin1Char('/') + QFileInfo(original).fileName()) == readFile(original));
     }

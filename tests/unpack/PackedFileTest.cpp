@@ -3,6 +3,7 @@
 
 #include <unpack/PackedFile.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QProcess>
 
@@ -87,51 +88,81 @@ TEST_F(PackedFileTest, DamagedPackedListFailsWithoutTouchingTheTarget) {
     }
 }
 
-// ExtractArchive resolves a relative folder against the current folder, as the launcher does.
-class ExtractArchiveTest : public UnpackFixture {
+// ExtractListedFile writes where it is told; relative targets are taken from the current
+// folder, as the launcher's are.
+class ExtractListedFileTest : public UnpackFixture {
 protected:
     void SetUp() override {
         previous = QDir::currentPath();
         QDir::setCurrent(path(QStringLiteral("client")));
     }
     void TearDown() override { QDir::setCurrent(previous); }
+    // An empty client folder, which is the current folder again.
+    void freshClient() const {
+        QDir(path(QStringLiteral("client"))).removeRecursively();
+        QDir().mkpath(path(QStringLiteral("client")));
+        QDir::setCurrent(path(QStringLiteral("client")));
+    }
 
     QString previous;
     bool made = QDir().mkpath(path(QStringLiteral("client")));
 };
 
-TEST_F(ExtractArchiveTest, FilesLandDirectlyInTheFolderUnderTheirBareNames) {
-    writeFile(QStringLiteral("src/data/sub/file.dat"), "file content");
-    QDir().mkpath(path(QStringLiteral("src/data/emptydir")));
-    ASSERT_TRUE(
-        rar(QStringLiteral("$tmp.kdz"), {QStringLiteral("data")}, {QStringLiteral("-r")}, QStringLiteral("src")));
+// Only the entry stored under the list name's last component or under its whole path, in any
+// case, is written, and to the listed place; other entries (another client file, a program)
+// are skipped. An archive without such an entry gives nothing.
+TEST_F(ExtractListedFileTest, OnlyTheListedEntryIsWrittenToTheListedPlace) {
+    const struct {
+        const char* stored;
+        Rar5Writer::Host host;
+        bool taken;
+    } cases[] = {
+        {"file.dat", Rar5Writer::Host::Unix, true},        {"FILE.DAT", Rar5Writer::Host::Unix, true},
+        {"system/File.dat", Rar5Writer::Host::Unix, true}, {"SYSTEM/file.dat", Rar5Writer::Host::Windows, true},
+        {"other/file.dat", Rar5Writer::Host::Unix, false}, {"file.dat.bak", Rar5Writer::Host::Unix, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        freshClient();
+        writeFile(QStringLiteral("client/b.dat"), "current b");
+        writeFile(QStringLiteral("client/system/File.dat"), "old");
+        Rar5Writer archive;
+        archive.addFile(QStringLiteral("b.dat"), "server b");
+        archive.addFile(QStringLiteral("Kaldoria"), "#!/bin/sh\n");
+        archive.addFolder(QStringLiteral("system"));
+        archive.addFile(QString::fromLatin1(c.stored), "new", c.host);
+        ASSERT_TRUE(archive.save(path(QStringLiteral("a.kdz"))));
 
-    for (const QString& folder : {QStringLiteral("system"), QStringLiteral("system\\"), QStringLiteral("system/")}) {
-        SCOPED_TRACE(folder.toStdString());
-        QDir(path(QStringLiteral("client/system"))).removeRecursively();
-        QDir().mkpath(path(QStringLiteral("client/system")));
-        writeFile(QStringLiteral("client/system/file.dat"), "old");
-        EXPECT_TRUE(ExtractArchive(path(QStringLiteral("$tmp.kdz")), folder).extracted);
-        EXPECT_EQ(tree(QStringLiteral("client")), strings({"system", "system/file.dat"}));
-        EXPECT_EQ(readFile(QStringLiteral("client/system/file.dat")), QByteArray("file content"));
+        const ExtractOutcome outcome =
+            ExtractListedFile(path(QStringLiteral("a.kdz")), {.name = QStringLiteral("\\system\\file.dat"),
+                                                              .target = QStringLiteral("system/File.dat")});
+        EXPECT_EQ(outcome.extracted, c.taken) << outcome.reason.toStdString();
+        EXPECT_EQ(readFile(QStringLiteral("client/system/File.dat")), QByteArray(c.taken ? "new" : "old"));
+        EXPECT_EQ(readFile(QStringLiteral("client/b.dat")), QByteArray("current b"));
+        EXPECT_EQ(tree(QStringLiteral("client")), strings({"b.dat", "system", "system/File.dat"}));
+        if (!c.taken)
+            EXPECT_EQ(outcome.reason, QStringLiteral("the archive does not hold the file"));
     }
-    // "." is the client folder itself; a missing folder is created.
-    EXPECT_TRUE(ExtractArchive(path(QStringLiteral("$tmp.kdz")), QStringLiteral(".")).extracted);
-    EXPECT_EQ(readFile(QStringLiteral("client/file.dat")), QByteArray("file content"));
-    EXPECT_TRUE(ExtractArchive(path(QStringLiteral("$tmp.kdz")), QStringLiteral("new\\deeper\\")).extracted);
+}
+
+// A folder that does not exist yet is made; an archive made the way publishers make it gives
+// its file back.
+TEST_F(ExtractListedFileTest, MakesTheTargetFolder) {
+    writeFile(QStringLiteral("src/file.dat"), "file content");
+    ASSERT_TRUE(
+        rar(QStringLiteral("$tmp.kdz"), {QStringLiteral("file.dat")}, {QStringLiteral("-ep")}, QStringLiteral("src")));
+    EXPECT_TRUE(ExtractListedFile(path(QStringLiteral("$tmp.kdz")), {.name = QStringLiteral("\\new\\deeper\\file.dat"),
+                                                                     .target = QStringLiteral("new/deeper/file.dat")})
+                    .extracted);
     EXPECT_EQ(readFile(QStringLiteral("client/new/deeper/file.dat")), QByteArray("file content"));
 }
 
-TEST_F(ExtractArchiveTest, ReportsWhetherEveryFileWasExtractedAndWhyNot) {
+TEST_F(ExtractListedFileTest, ReportsWhyTheFileWasNotExtracted) {
     writeFile(QStringLiteral("src/a.bin"), patternBytes(100000));
     ASSERT_TRUE(
         rar(QStringLiteral("damaged.kdz"), {QStringLiteral("a.bin")}, {QStringLiteral("-m0")}, QStringLiteral("src")));
     ASSERT_TRUE(rar(QStringLiteral("large.kdz"), {QStringLiteral("a.bin")}, {}, QStringLiteral("src")));
     flipByte(QStringLiteral("damaged.kdz"), 50000);
-    Rar5Writer hostile;
-    hostile.addFile(QStringLiteral("../evil.txt"), "evil");
-    hostile.addFile(QStringLiteral("good.txt"), "good");
-    ASSERT_TRUE(hostile.save(path(QStringLiteral("hostile.kdz"))));
     writeFile(QStringLiteral("junk.kdz"), "not an archive");
 
     const struct {
@@ -145,46 +176,118 @@ TEST_F(ExtractArchiveTest, ReportsWhetherEveryFileWasExtractedAndWhyNot) {
         {"large.kdz", 1000, "refused entry: a.bin (entry larger than the extraction bound)"},
     };
     for (const auto& c : cases) {
-        const ExtractOutcome outcome =
-            ExtractArchive(path(QString::fromLatin1(c.archive)), QStringLiteral("."), c.limit);
+        const ExtractOutcome outcome = ExtractListedFile(
+            path(QString::fromLatin1(c.archive)),
+            {.name = QStringLiteral("\\a.bin"), .target = QStringLiteral("a.bin"), .sizeLimit = c.limit});
         EXPECT_FALSE(outcome.extracted) << c.archive;
         EXPECT_EQ(outcome.reason, QString::fromLatin1(c.reason)) << c.archive;
         EXPECT_FALSE(outcome.diskFull) << c.archive;
     }
     EXPECT_TRUE(tree(QStringLiteral("client")).isEmpty());
-    const ExtractOutcome refused = ExtractArchive(path(QStringLiteral("hostile.kdz")), QStringLiteral("."));
-    EXPECT_FALSE(refused.extracted);
-    EXPECT_TRUE(refused.reason.startsWith(QStringLiteral("refused entry: ../evil.txt")))
-        << refused.reason.toStdString();
-    EXPECT_EQ(tree(QStringLiteral("client")), strings({"good.txt"}));
-    EXPECT_FALSE(exists(QStringLiteral("evil.txt")));
 }
 
-// A file whose bytes differ from the expected digest never replaces the one in place, whether
+// The first refused entry ends the extraction: a later entry of the listed name never
+// replaces the file, whatever came before it.
+TEST_F(ExtractListedFileTest, NothingIsWrittenAfterARefusedEntry) {
+    const QString name = QStringLiteral("a.bin");
+    const struct {
+        const char* first;
+        const char* reason;
+        void (*add)(Rar5Writer& archive);
+    } cases[] = {
+        {"../a.bin", "refused entry: ../a.bin (name with a \"..\" component)",
+         [](Rar5Writer& archive) { archive.addFile(QStringLiteral("../a.bin"), "escaped"); }},
+        {"a.bin as a link", "refused entry: a.bin (link entry)",
+         [](Rar5Writer& archive) { archive.addSymlink(QStringLiteral("a.bin"), QStringLiteral("/etc/passwd")); }},
+        {"a.bin too large", "refused entry: a.bin (entry larger than the extraction bound)",
+         [](Rar5Writer& archive) { archive.addFile(QStringLiteral("a.bin"), QByteArray(5000, 'x')); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        writeFile(QStringLiteral("client/a.bin"), "old");
+        Rar5Writer archive;
+        c.add(archive);
+        archive.addFile(name, "new");
+        ASSERT_TRUE(archive.save(path(QStringLiteral("a.kdz"))));
+        const ExtractOutcome outcome = ExtractListedFile(
+            path(QStringLiteral("a.kdz")), {.name = QStringLiteral("\\a.bin"), .target = name, .sizeLimit = 1000});
+        EXPECT_FALSE(outcome.extracted);
+        EXPECT_EQ(outcome.reason, QString::fromLatin1(c.reason));
+        EXPECT_EQ(tree(QStringLiteral("client")), strings({"a.bin"}));
+        EXPECT_EQ(readFile(QStringLiteral("client/a.bin")), QByteArray("old"));
+    }
+}
+
+// A file whose bytes differ from an expected digest never replaces the one in place, whether
 // the archive stores or compresses it; the digest is of the bytes written, in any block size.
-TEST_F(ExtractArchiveTest, AFileReplacesNothingUnlessItsDigestMatches) {
+// Without an expected digest the file is taken as it is.
+TEST_F(ExtractListedFileTest, AFileReplacesNothingUnlessItsDigestsMatch) {
     const QByteArray content = patternBytes(3'000'000);
     writeFile(QStringLiteral("src/a.bin"), content);
     ASSERT_TRUE(
         rar(QStringLiteral("stored.kdz"), {QStringLiteral("a.bin")}, {QStringLiteral("-m0")}, QStringLiteral("src")));
     ASSERT_TRUE(rar(QStringLiteral("packed.kdz"), {QStringLiteral("a.bin")}, {}, QStringLiteral("src")));
+    const QString rightMd5 = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+    const QString wrongMd5 = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
     const kaldoria::trust::Sha256Digest right = kaldoria::trust::Sha256::of(content);
     const kaldoria::trust::Sha256Digest wrong = kaldoria::trust::Sha256::of("other bytes");
+    const struct {
+        const char* name;
+        QString md5;
+        std::optional<kaldoria::trust::Sha256Digest> sha256;
+        QString refusal; // empty when the file is taken
+    } cases[] = {
+        {"no digest", {}, std::nullopt, {}},
+        {"right MD5 in lower case", rightMd5, std::nullopt, {}},
+        {"right MD5 in upper case", rightMd5.toUpper(), std::nullopt, {}},
+        {"right SHA-256", {}, right, {}},
+        {"wrong MD5", wrongMd5, std::nullopt,
+         QStringLiteral("refused entry: a.bin (MD5 mismatch: %1 was expected, the extracted file has %2)")
+             .arg(wrongMd5, rightMd5.toUpper())},
+        {"wrong SHA-256",
+         {},
+         wrong,
+         QStringLiteral("refused entry: a.bin (SHA-256 mismatch: %1 was expected, the extracted file has %2)")
+             .arg(kaldoria::trust::toHex(wrong), kaldoria::trust::toHex(right))},
+    };
     for (const char* archive : {"stored.kdz", "packed.kdz"}) {
-        SCOPED_TRACE(archive);
-        writeFile(QStringLiteral("client/a.bin"), "old");
-        const ExtractOutcome refused =
-            ExtractArchive(path(QString::fromLatin1(archive)), QStringLiteral("."), {}, wrong);
-        EXPECT_FALSE(refused.extracted);
-        EXPECT_TRUE(refused.reason.startsWith(
-            QStringLiteral("refused entry: a.bin (SHA-256 mismatch: ") + kaldoria::trust::toHex(wrong) +
-            QStringLiteral(" was expected, the extracted file has ") + kaldoria::trust::toHex(right)))
-            << refused.reason.toStdString();
-        EXPECT_EQ(tree(QStringLiteral("client")), strings({"a.bin"}));
-        EXPECT_EQ(readFile(QStringLiteral("client/a.bin")), QByteArray("old"));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(archive) + ", " + c.name);
+            writeFile(QStringLiteral("client/a.bin"), "old");
+            const ExtractOutcome outcome =
+                ExtractListedFile(path(QString::fromLatin1(archive)), {.name = QStringLiteral("\\a.bin"),
+                                                                       .target = QStringLiteral("a.bin"),
+                                                                       .md5 = c.md5,
+                                                                       .sha256 = c.sha256});
+            EXPECT_EQ(outcome.extracted, c.refusal.isEmpty());
+            EXPECT_EQ(outcome.reason, c.refusal);
+            EXPECT_EQ(tree(QStringLiteral("client")), strings({"a.bin"}));
+            EXPECT_TRUE(readFile(QStringLiteral("client/a.bin")) == (c.refusal.isEmpty() ? content : "old"));
+        }
+    }
+}
 
-        EXPECT_TRUE(ExtractArchive(path(QString::fromLatin1(archive)), QStringLiteral("."), {}, right).extracted);
-        EXPECT_TRUE(readFile(QStringLiteral("client/a.bin")) == content);
+// A file that the list spells in another case than the local copy takes the copy's place in
+// the rename that puts it there; a file that fails leaves the copy as it was.
+TEST_F(ExtractListedFileTest, ALocalCopyUnderAnotherSpellingGivesWayOnlyToTheNewFile) {
+    Rar5Writer archive;
+    archive.addFile(QStringLiteral("data.pak"), "new");
+    ASSERT_TRUE(archive.save(path(QStringLiteral("a.kdz"))));
+    const QString newMd5 = QString::fromLatin1(QCryptographicHash::hash("new", QCryptographicHash::Md5).toHex());
+    for (const QString& md5 : {QStringLiteral("0123456789ABCDEF0123456789ABCDEF"), newMd5}) {
+        SCOPED_TRACE(md5.toStdString());
+        freshClient();
+        writeFile(QStringLiteral("client/Data.pak"), "old");
+        const bool taken = md5 == newMd5;
+        EXPECT_EQ(ExtractListedFile(path(QStringLiteral("a.kdz")), {.name = QStringLiteral("\\data.pak"),
+                                                                    .target = QStringLiteral("data.pak"),
+                                                                    .former = QStringLiteral("Data.pak"),
+                                                                    .md5 = md5})
+                      .extracted,
+                  taken);
+        EXPECT_EQ(tree(QStringLiteral("client")), strings({taken ? "data.pak" : "Data.pak"}));
+        EXPECT_EQ(readFile(taken ? QStringLiteral("client/data.pak") : QStringLiteral("client/Data.pak")),
+                  QByteArray(taken ? "new" : "old"));
     }
 }
 

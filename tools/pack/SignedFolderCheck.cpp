@@ -126,16 +126,15 @@ void SignedFolderCheck::checkFile(const filelist::TFileRecord& record, const QSt
         m_problems << QStringLiteral("%1: the archive on the server is not the signed one").arg(name);
         return;
     }
-    // Extracted as a launcher extracts it: every file under its bare name into one folder, and
-    // no more bytes than the list gives the file.
+    // Extracted as a launcher extracts it: the listed file only, and no more bytes than the
+    // list gives it.
     const QString folder = QDir(work).filePath(QStringLiteral("extracted"));
     QDir(folder).removeRecursively();
-    const unpack::ExtractOutcome extraction = unpack::ExtractArchive(archive, folder, record.Size);
     const QString extracted = QDir(folder).filePath(QFileInfo(relativePath(name)).fileName());
-    if (!extraction.extracted || !QFileInfo(extracted).isFile()) {
-        m_problems << QStringLiteral("%1: the archive does not give the file back: %2")
-                          .arg(name,
-                               extraction.extracted ? QStringLiteral("it holds another name") : extraction.reason);
+    const unpack::ExtractOutcome extraction =
+        unpack::ExtractListedFile(archive, {.name = name, .target = extracted, .sizeLimit = record.Size});
+    if (!extraction.extracted) {
+        m_problems << QStringLiteral("%1: the archive does not give the file back: %2").arg(name, extraction.reason);
         return;
     }
     const Result<Sha256Digest> unpacked = Sha256::ofFile(extracted);

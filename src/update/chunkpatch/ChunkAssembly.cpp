@@ -143,7 +143,8 @@ QString ChunkAssembly::commit() {
         return QStringLiteral("cannot write %1 to the disk: %2").arg(m_temporary, qt_error_string(errno));
     m_hasher.reset();
     m_out.reset();
-    if (const QString failure = platform::replaceFile(m_temporary, m_target); !failure.isEmpty())
+    const QString former = m_local.fileName() == m_target ? QString() : m_local.fileName();
+    if (const QString failure = platform::replaceFile(m_temporary, m_target, former); !failure.isEmpty())
         return QStringLiteral("cannot move the assembled file into place: ") + failure;
     m_committed = true;
     return {};

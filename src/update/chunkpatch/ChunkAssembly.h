@@ -46,11 +46,12 @@ public:
         QString failure{};
     };
 
-    // `local` is the old copy `plan` reuses chunks of (it may be the target itself); `kind`
-    // is the digest the whole file is judged by. Without one, the index's own MD5 (found equal
-    // to the list's) vouches for the file its chunks make: every fetched chunk is checked as it
-    // is decoded, and the chunks copied from the old copy are hashed again (SHA-256, on a second
-    // thread) to make sure the copy did not change since it was cut.
+    // `local` is the old copy `plan` reuses chunks of, which the new file replaces under the
+    // name `target` (it may be the target itself, or the target spelled in another case);
+    // `kind` is the digest the whole file is judged by. Without one, the chunks vouch for the
+    // file they make: every fetched chunk is checked as it is decoded, and the chunks copied
+    // from the old copy are hashed again (SHA-256, on a second thread) to make sure the copy
+    // did not change since it was cut.
     ChunkAssembly(const chunks::ChunkIndex& index, const ChunkPlan& plan, QString local, QString target,
                   std::optional<download::FileDigest> kind, ChunkUsed used);
     // Removes the temporary file unless it was committed.
@@ -69,8 +70,8 @@ public:
     // Once Complete: the file's digest, when the hashing has caught up with the writes.
     Digest digest();
 
-    // Puts the complete file on disk, then renames it over the target (keeping the target's
-    // permission to run when it had one); the reason when it cannot.
+    // Puts the complete file on disk, then renames it over the local copy under the target's
+    // name (keeping the copy's permission to run when it had one); the reason when it cannot.
     QString commit();
 
 private:

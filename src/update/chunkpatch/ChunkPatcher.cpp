@@ -3,7 +3,6 @@
 
 #include "chunks/ChunkCodec.h"
 #include "chunks/ChunkStore.h"
-#include "filelist/TFileRecord.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -112,9 +111,10 @@ QString ChunkPatcher::readIndex(Patch& patch, const QString& path) {
             .arg(index.value().fileSize())
             .arg(task.record.Size);
     const QString& md5 = index.value().md5();
-    if (!md5.isEmpty() && task.record.Hash != filelist::ZeroDigest() && md5 != task.record.Hash)
+    if (!md5.isEmpty() && !task.expectedFileMd5.isEmpty() &&
+        md5.compare(task.expectedFileMd5, Qt::CaseInsensitive) != 0)
         return QStringLiteral("its chunk index describes another file (MD5 %1, the list says %2)")
-            .arg(md5, task.record.Hash);
+            .arg(md5, task.expectedFileMd5);
     patch.index = std::move(index).value();
     patch.indexText = bytes;
     return {};
@@ -124,13 +124,13 @@ void ChunkPatcher::plan(Patch& patch) {
     const InstallTask& task = *patch.task;
     // Whatever version the local copy is, or a damaged one: every chunk it still holds counts.
     chunks::ChunkIndex local;
-    if (std::optional<chunks::ChunkIndex> kept = KeptIndex::read(task.keptIndexPath, task.placedPath)) {
+    if (std::optional<chunks::ChunkIndex> kept = KeptIndex::read(task.keptIndexPath, task.localPath())) {
         local = std::move(*kept);
         patch.plannedFromKept = true;
         m_hooks.log(QStringLiteral("Chunks of %1: the local file is known from the index kept when it was installed")
                         .arg(nameOf(task)));
-    } else if (QFileInfo(task.placedPath).isFile()) {
-        trust::Result<chunks::ChunkIndex> cut = chunks::ChunkIndex::ofFile(task.placedPath);
+    } else if (QFileInfo(task.localPath()).isFile()) {
+        trust::Result<chunks::ChunkIndex> cut = chunks::ChunkIndex::ofFile(task.localPath());
         if (cut.ok())
             local = std::move(cut).value();
         else
@@ -148,16 +148,17 @@ void ChunkPatcher::plan(Patch& patch) {
                     .arg(sharedBytes > 0 ? QStringLiteral(", %1 bytes in chunks other files fetch").arg(sharedBytes)
                                          : QString()));
     m_hooks.planned(task.index, patch.bytesToFetch);
-    // A signed file is judged by its signed SHA-256, any other by the list's MD5: computed, or
-    // vouched for by the index when it gives the same.
-    std::optional<download::FileDigest> judge = download::FileDigest::Md5;
+    // A signed file is judged by its signed SHA-256, any other by the list's MD5. An index only
+    // says which chunks make a file, so its own md5 line vouches for nothing: where the list
+    // gives no MD5, the chunks' digests are all there is to judge by.
+    std::optional<download::FileDigest> judge = std::nullopt;
     if (task.signedFile)
         judge = download::FileDigest::Sha256;
-    else if (!patch.index->md5().isEmpty() && patch.index->md5() == task.record.Hash)
-        judge = std::nullopt;
+    else if (!task.expectedFileMd5.isEmpty())
+        judge = download::FileDigest::Md5;
     const int index = task.index;
     patch.assembly =
-        std::make_unique<ChunkAssembly>(*patch.index, *patch.plan, task.placedPath, task.placedPath, judge,
+        std::make_unique<ChunkAssembly>(*patch.index, *patch.plan, task.localPath(), task.placedPath, judge,
                                         [this, index](const trust::Sha256Digest& digest) { release(index, digest); });
     if (const QString failure = patch.assembly->open(); !failure.isEmpty())
         return fallBack(patch, failure);
@@ -320,8 +321,8 @@ QString ChunkPatcher::wrongWhole(const InstallTask& task, const ChunkAssembly::D
     if (task.signedFile) {
         if (digest.sha256 != task.signedFile->unpacked)
             return QStringLiteral("the assembled file is not the one the signed manifest names");
-    } else if (task.record.Hash != filelist::ZeroDigest() && digest.md5 != task.record.Hash) {
-        return QStringLiteral("the assembled file's MD5 is %1, the list says %2").arg(digest.md5, task.record.Hash);
+    } else if (!task.expectedFileMd5.isEmpty() && digest.md5.compare(task.expectedFileMd5, Qt::CaseInsensitive) != 0) {
+        return QStringLiteral("the assembled file's MD5 is %1, the list says %2").arg(digest.md5, task.expectedFileMd5);
     }
     return {};
 }

@@ -220,11 +220,16 @@ void InstallPipeline::unpack(const InstallTask& task) {
     }
     m_handlers.unpacking(task.index);
     m_handlers.log(QStringLiteral("Unpack:: ") + name);
-    // The archive may not write more than the list says the file holds; a signed file's bytes
-    // are hashed as they are written and it replaces nothing unless they match.
-    const unpack::ExtractOutcome extraction =
-        unpack::ExtractArchive(task.packedPath, task.folder, task.record.Size,
-                               task.signedFile ? std::optional(task.signedFile->unpacked) : std::nullopt);
+    // Only the listed file is taken from the archive, and it replaces nothing unless it has the
+    // listed size at most and the bytes the list (or, signed, the manifest) names: they are
+    // hashed as they are written.
+    const unpack::ExtractOutcome extraction = unpack::ExtractListedFile(
+        task.packedPath, {.name = task.record.Name,
+                          .target = task.placedPath,
+                          .former = task.formerPath,
+                          .sizeLimit = task.record.Size,
+                          .md5 = task.signedFile ? QString() : task.expectedFileMd5,
+                          .sha256 = task.signedFile ? std::optional(task.signedFile->unpacked) : std::nullopt});
     m_handlers.log(QStringLiteral("Set DateTime: ") + name);
     QFile::remove(task.packedPath);
     if (!extraction.extracted) {
@@ -233,9 +238,6 @@ void InstallPipeline::unpack(const InstallTask& task) {
                              .bytesNeeded = extraction.bytesNeeded,
                              .bytesFree = extraction.bytesFree});
     }
-    // The archive may spell the name in another case; the file is looked for as the list names it.
-    if (!QFileInfo(task.placedPath).isFile())
-        return finish(task, {.reason = QStringLiteral("the archive does not hold the file")});
     if (task.ownFile) {
         QFile::setPermissions(task.placedPath, QFile::permissions(task.placedPath) | QFile::ExeOwner | QFile::ExeGroup |
                                                    QFile::ExeOther);

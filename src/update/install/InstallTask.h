@@ -24,16 +24,25 @@ struct InstallTask {
     QStringList chunkStores{};
     // Where the file's index is kept once the file is in place, for planning its next patch.
     QString keptIndexPath{};
-    QString localCopy;    // the packed file in the local source folder, in local-source mode
-    QString packedPath;   // the packed file in the work folder while it waits for extraction
-    QString folder;       // the folder the archive is extracted into
-    QString placedPath;   // the client file as the list names it
-    QString expectedMd5;  // digest of the packed file; empty when the list gives none
+    QString localCopy;  // the packed file in the local source folder, in local-source mode
+    QString packedPath; // the packed file in the work folder while it waits for extraction
+    QString folder;     // the folder the archive is extracted into
+    QString placedPath; // the client file as the list names it
+    // A local copy spelled in another case than the list names it, which the new file takes
+    // the place of when it is renamed into place; empty when there is none.
+    QString formerPath{};
+    QString expectedMd5; // digest of the packed file; empty when the list gives none
+    // Digest of the client file, which the new file must have before it replaces anything;
+    // empty when the list gives none.
+    QString expectedFileMd5{};
     bool ownFile = false; // the launcher's own program file
     // For a signed update: the SHA-256 digests the packed and the extracted file must have
     // before the file is put in place; the signed digest then judges the packed file instead
     // of `expectedMd5`.
     std::optional<trust::ManifestFile> signedFile;
+
+    // The local copy the new file replaces, if there is one.
+    const QString& localPath() const { return formerPath.isEmpty() ? placedPath : formerPath; }
 };
 
 // How the work on one file ended.

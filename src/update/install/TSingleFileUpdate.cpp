@@ -17,6 +17,16 @@
 
 namespace kaldoria::update {
 
+namespace {
+
+// A digest field of the list, or nothing when the list leaves it empty or gives the zero
+// digest, which stands for "none".
+QString givenDigest(const QString& field) {
+    return field == filelist::ZeroDigest() ? QString() : field;
+}
+
+} // namespace
+
 QString TSingleFileUpdate::packedAddress(const QString& urlMain, const QString& name) {
     // The base address is used as configured; only the file's own name is encoded.
     return urlMain + net::encodePathSegments(name.mid(1) + QStringLiteral(".kdz"));
@@ -47,10 +57,13 @@ TSingleFileUpdate::Prepared TSingleFileUpdate::prepare(const filelist::TFileReco
     QDir().mkpath(task.folder);
 
     // A local copy spelled in another case than the list names it would stay beside the new
-    // file, so it gives way first.
+    // file: the new file takes its place under the list's spelling. The program file keeps the
+    // name it runs under.
     const QString listedName = QFileInfo(QString(record.Name).replace(QLatin1Char('\\'), QLatin1Char('/'))).fileName();
-    if (!task.ownFile && QFileInfo(task.placedPath).fileName() != listedName && QFileInfo(task.placedPath).isFile())
-        QFile::remove(task.placedPath);
+    if (!task.ownFile && QFileInfo(task.placedPath).fileName() != listedName && QFileInfo(task.placedPath).isFile()) {
+        task.formerPath = task.placedPath;
+        task.placedPath = task.folder + QLatin1Char('/') + listedName;
+    }
 
     // The running program file stays in place until the new one is renamed over it, so that a
     // crash at any moment leaves a program to start; its copy ".bak" marks the self-update.
@@ -61,7 +74,8 @@ TSingleFileUpdate::Prepared TSingleFileUpdate::prepare(const filelist::TFileReco
     }
 
     task.packedPath = PartialDownloads::packedPath(m_s.tmpPath, record.Name);
-    task.expectedMd5 = record.HashPacked == filelist::ZeroDigest() ? QString() : record.HashPacked;
+    task.expectedMd5 = givenDigest(record.HashPacked);
+    task.expectedFileMd5 = givenDigest(record.Hash);
     if (m_s.localSource.enabled)
         task.localCopy =
             platform::ClientPath::resolve(m_s.localSource.folder, record.Name.mid(1) + QStringLiteral(".kdz"));

@@ -12,10 +12,11 @@ namespace kaldoria::update {
 // Readies one client file for its update, on the user-interface thread, before its packed
 // form is fetched: refuses a name outside the client folder, a file that the accepted signed
 // manifest does not name, and a second self-replacement,
-// replaces a linked folder in the way by a real one, makes the file's folder, and lets a
-// local copy spelled in another case give way. Any other local copy stays in place until the
-// new one replaces it, so a failed update never takes a file away. The launcher's own
-// program file is copied to ".bak" first, which marks the self-update.
+// replaces a linked folder in the way by a real one, and makes the file's folder. A local copy
+// stays in place until the new one replaces it, so a failed update never takes a file away;
+// one spelled in another case than the list names it gives way to the new file in the rename
+// that puts it in place. The launcher's own program file is copied to ".bak" first, which marks
+// the self-update.
 class TSingleFileUpdate {
 public:
     explicit TSingleFileUpdate(WorkflowState& state) : m_s(state) {}
