@@ -88,10 +88,10 @@ void TUpdateWorkflow::prepare() {
     m_s.Required = std::make_unique<filelist::TFileList>(true);
     m_s.NewFileList = std::make_unique<filelist::TFileList>(true);
     m_s.CheckAll = std::make_unique<filelist::TFileList>(true);
-    m_s.OldFileList = std::make_unique<filelist::TFileList>(true);
-    for (filelist::TFileList* list :
-         {m_s.Required.get(), m_s.NewFileList.get(), m_s.CheckAll.get(), m_s.OldFileList.get()})
+    m_s.previous = std::make_unique<PreviousList>(m_s.tmpPath);
+    for (filelist::TFileList* list : {m_s.Required.get(), m_s.NewFileList.get(), m_s.CheckAll.get()})
         list->setCancelToken(m_s.cancel);
+    m_s.previous->setCancelToken(m_s.cancel);
     loadDatConfig();
     loadTrustedKeys();
 }
@@ -394,7 +394,7 @@ void TUpdateWorkflow::shutdown() {
 }
 
 void TUpdateWorkflow::releaseObjects() {
-    m_s.OldFileList.reset();
+    m_s.previous.reset();
     m_s.CheckAll.reset();
     m_s.NewFileList.reset();
     m_s.Required.reset();

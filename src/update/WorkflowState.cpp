@@ -12,13 +12,6 @@ QString WorkflowState::clientPath(const QString& name) const {
     return platform::ClientPath::resolve(mainPath, name);
 }
 
-void WorkflowState::recordPrevious(const filelist::TFileRecord& record) {
-    if (filelist::TFileItem* existing = OldFileList->GetItemByName(record.Name))
-        existing->Content = record;
-    else
-        OldFileList->AddItemSimple(record.Name, record.Hash, record.HashPacked, record.Size, record.Date);
-}
-
 void WorkflowState::fileFailed(const QString& name, const QString& reason) {
     ++failedFiles;
     log(QStringLiteral("Failed: ") + name + QStringLiteral(": ") + reason);

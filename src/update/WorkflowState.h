@@ -3,6 +3,7 @@
 #include "update/UpdateView.h"
 #include "update/checks/CheckSettings.h"
 #include "update/manifest/UpdateListSections.h"
+#include "update/previous/PreviousList.h"
 #include "update/settings/UserSettings.h"
 #include "update/source/LocalSource.h"
 
@@ -49,7 +50,8 @@ struct WorkflowState {
     std::unique_ptr<filelist::TFileList> Required;
     std::unique_ptr<filelist::TFileList> NewFileList;
     std::unique_ptr<filelist::TFileList> CheckAll;
-    std::unique_ptr<filelist::TFileList> OldFileList;
+    // What this launcher installed ("OldList.lst").
+    std::unique_ptr<PreviousList> previous;
     // The sections of the server's list as fetched; its file lines are in NewFileList.
     UpdateListSections listSections;
 
@@ -111,8 +113,6 @@ struct WorkflowState {
     QString clientPath(const QString& name) const;
     // "$tmp.kdz", "OldList.lst" and other files of the work folder.
     QString workFile(const QString& fileName) const { return tmpPath + QLatin1Char('/') + fileName; }
-    // Copies `record` into the previous list, over an entry of the same name or as a new one.
-    void recordPrevious(const filelist::TFileRecord& record);
     // The bare name of the running program file.
     QString ownProgramName() const;
 };

@@ -37,11 +37,9 @@ FileComparer::Verdict FileComparer::compare(int level, const TFileRecord* measur
 
 FileComparer::Verdict FileComparer::check(WorkflowState& s, const TFileRecord* measured, const TFileRecord& listed,
                                           bool onDisk) {
-    const filelist::TFileItem* previous = s.OldFileList->GetItemByName(listed.Name);
-    const Verdict verdict =
-        compare(s.check.checkLevel, measured, listed, previous ? &previous->Content : nullptr, onDisk);
+    const Verdict verdict = compare(s.check.checkLevel, measured, listed, s.previous->find(listed.Name), onDisk);
     if (verdict.recordPrevious)
-        s.recordPrevious(listed);
+        s.previous->record(listed);
     if (verdict.setListDate)
         platform::SetFileTimes(s.clientPath(listed.Name), 7, listed.Date);
     return verdict;

@@ -32,11 +32,8 @@ void TFullCheck::CheckingAllFiles() {
         return;
     m_s.view.setTotalProgress(1, 1);
     m_s.view.setTotalText(m_s.text(startup::TextEntry::TotalPrefix) + QStringLiteral("100%"));
-    for (int i = m_s.OldFileList->Count() - 1; i >= 0; --i) {
-        if (m_s.NewFileList->GetId(m_s.OldFileList->GetItemByID(i)->Content.Name) < 0)
-            m_s.OldFileList->DeleteById(i);
-    }
-    m_s.OldFileList->SaveToFile(m_s.workFile(QStringLiteral("OldList.lst")));
+    m_s.previous->keepOnly(*m_s.NewFileList);
+    m_s.previous->save();
 }
 
 void TFullCheck::narrowCandidates() {
@@ -48,13 +45,13 @@ void TFullCheck::narrowCandidates() {
         return;
     }
 
-    for (int a = 0; a < m_s.OldFileList->Count(); ++a) {
-        const QString& name = m_s.OldFileList->GetItemByID(a)->Content.Name;
+    for (int a = 0; a < m_s.previous->count(); ++a) {
+        const QString& name = m_s.previous->at(a).Name;
         const int id = m_s.CheckAll->GetId(name);
         const TFileItem* listed = m_s.NewFileList->GetItemByName(name);
         if (id >= 0 && listed && isCurrent(m_s.CheckAll->GetItemByID(id)->Content, listed->Content))
             m_s.CheckAll->DeleteById(id);
-        m_s.view.setStepProgress(a, m_s.OldFileList->Count());
+        m_s.view.setStepProgress(a, m_s.previous->count());
     }
 }
 

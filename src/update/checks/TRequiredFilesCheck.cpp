@@ -62,14 +62,11 @@ void TRequiredFilesCheck::CheckingRequiredFiles() {
     m_s.view.setTotalProgress(1, 1);
     m_s.view.setTotalText(m_s.text(startup::TextEntry::TotalPrefix) + QStringLiteral("100%"));
     finish(startup::TextEntry::NothingToUpdate);
-    if (m_previousChanged)
-        m_s.OldFileList->SaveToFile(m_s.workFile(QStringLiteral("OldList.lst")));
+    m_s.previous->saveIfChanged();
 }
 
 void TRequiredFilesCheck::readList(const QString& listPath) {
-    const QString oldListPath = m_s.workFile(QStringLiteral("OldList.lst"));
-    if (QFileInfo::exists(oldListPath))
-        m_s.OldFileList->LoadFromFile(oldListPath);
+    m_s.previous->load();
     // The list was read and its file lines loaded when it was fetched.
     QFile::remove(listPath);
     resetOneFileControls();
@@ -83,7 +80,8 @@ void TRequiredFilesCheck::readList(const QString& listPath) {
         if (!present.contains(name)) {
             m_s.Required->AddItemEmpty(name);
             m_missing.insert(filelist::TFileList::KeyOf(name));
-            forgetMissing(name);
+            // The previous list never claims a file that is not on disk.
+            m_s.previous->forget(name);
         }
         if (i % kProgressEveryLines == 0)
             m_s.view.setStepProgress(static_cast<int>(i), static_cast<int>(sections.fileLines.size()));
@@ -100,11 +98,8 @@ void TRequiredFilesCheck::readList(const QString& listPath) {
             QFile::remove(path);
         // A deleted file is no longer installed: the previous list stops naming it, so that
         // the file is fetched again should a later list bring it back.
-        const int recorded = m_s.OldFileList->GetId(name);
-        if (recorded >= 0 && !QFileInfo::exists(path)) {
-            m_s.OldFileList->DeleteById(recorded);
-            m_previousChanged = true;
-        }
+        if (!QFileInfo::exists(path))
+            m_s.previous->forget(name);
     }
     resetOneFileControls();
 
@@ -112,15 +107,6 @@ void TRequiredFilesCheck::readList(const QString& listPath) {
         std::unique_ptr<TFileList> measured = FileHasher::measure(m_s, *m_s.Required, false);
         if (measured)
             m_s.Required = std::move(measured);
-    }
-}
-
-void TRequiredFilesCheck::forgetMissing(const QString& name) {
-    // The previous list never claims a file that is not on disk.
-    const int recorded = m_s.OldFileList->GetId(name);
-    if (recorded >= 0) {
-        m_s.OldFileList->DeleteById(recorded);
-        m_previousChanged = true;
     }
 }
 
@@ -141,7 +127,6 @@ void TRequiredFilesCheck::compare() {
         const bool onDisk = !m_missing.contains(TFileList::KeyOf(listed->Content.Name));
         const FileComparer::Verdict verdict =
             FileComparer::check(m_s, measured ? &entry->Content : nullptr, listed->Content, onDisk);
-        m_previousChanged = m_previousChanged || verdict.recordPrevious;
         if (verdict.current) {
             m_s.Required->DeleteById(i);
         } else {
@@ -186,13 +171,13 @@ void TRequiredFilesCheck::UpdateRequiredFiles() {
     m_s.view.setTotalText(m_s.text(startup::TextEntry::TotalPrefix) + QStringLiteral("100%"));
     m_s.Required->Clear();
     finish(startup::TextEntry::UpdateFinished);
-    m_s.OldFileList->SaveToFile(m_s.workFile(QStringLiteral("OldList.lst")));
+    m_s.previous->save();
 }
 
 void TRequiredFilesCheck::restartAfterSelfUpdate() {
     // The new program file takes over and runs the whole cycle again, starting from what this
     // run installed; should it not start, this process goes on with the remaining files.
-    m_s.OldFileList->SaveToFile(m_s.workFile(QStringLiteral("OldList.lst")));
+    m_s.previous->save();
     if (m_s.saveSettings)
         m_s.saveSettings();
     if (m_s.restartSelf)

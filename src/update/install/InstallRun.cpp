@@ -153,7 +153,7 @@ void InstallRun::reportInOrder() {
 void InstallRun::report(FileState& file, const filelist::TFileRecord& record) {
     const InstallResult& result = *file.result;
     if (result.installed) {
-        m_s.recordPrevious(record);
+        m_s.previous->record(record);
         return;
     }
     if (result.diskFull)
