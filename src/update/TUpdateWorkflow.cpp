@@ -2,6 +2,7 @@
 
 #include "update/checks/TFullCheck.h"
 #include "update/checks/TRequiredFilesCheck.h"
+#include "update/manifest/ServerLayout.h"
 #include "update/manifest/UpdateListSections.h"
 #include "update/settings/SettingsDataFile.h"
 #include "update/signing/SignedListGate.h"
@@ -211,18 +212,16 @@ void TUpdateWorkflow::RunUpdate() {
 
 QString TUpdateWorkflow::fetchList() {
     const QString packed = m_s.workFile(QStringLiteral("$tmp.kdz"));
-    const QString list = m_s.mainPath + QStringLiteral("/updater.lst");
+    const QString list = m_s.mainPath + QLatin1Char('/') + ServerLayout::list();
     // Nothing left from an earlier run or server may be taken for this one's list.
     QFile::remove(packed);
     QFile::remove(list);
     if (m_s.localSource.enabled) {
-        if (!QFile::copy(platform::ClientPath::resolve(m_s.localSource.folder, QStringLiteral("updater.lst.kdz")),
-                         packed))
-            return QStringLiteral("updater.lst.kdz is not in the local source folder");
+        if (!QFile::copy(platform::ClientPath::resolve(m_s.localSource.folder, ServerLayout::packedList()), packed))
+            return ServerLayout::packedList() + QStringLiteral(" is not in the local source folder");
     } else {
-        const download::DownloadFailure failure =
-            fetchSingleFile(m_s.fetchOptions, m_s.URLMain + QStringLiteral("updater.lst.kdz"), packed,
-                            unpack::kLargestPackedList, m_s.cancel);
+        const download::DownloadFailure failure = fetchSingleFile(
+            m_s.fetchOptions, m_s.URLMain + ServerLayout::packedList(), packed, unpack::kLargestPackedList, m_s.cancel);
         if (m_s.cancel.isCancelled())
             return QStringLiteral("cancelled");
         if (failure.kind != download::DownloadFailure::Kind::None) {
@@ -230,7 +229,7 @@ QString TUpdateWorkflow::fetchList() {
             return m_s.downloadFailure(failure);
         }
     }
-    m_s.view.setStatusText(m_s.text(startup::TextEntry::UnpackingPrefix) + QStringLiteral("updater.lst"));
+    m_s.view.setStatusText(m_s.text(startup::TextEntry::UnpackingPrefix) + ServerLayout::list());
     const unpack::UnpackResult result = unpack::UnpackPackedFile(packed, list);
     QFile::remove(packed);
     if (result.status != unpack::UnpackResult::Status::Unpacked) {
@@ -275,7 +274,7 @@ void TUpdateWorkflow::chooseMirrors(const QStringList& answered) {
 void TUpdateWorkflow::reportNoList(const QString& reason) {
     m_s.listMissing = true;
     m_s.log(QStringLiteral("The file list could not be fetched: ") + reason);
-    m_s.view.reportFailure(QStringLiteral("updater.lst.kdz"), reason);
+    m_s.view.reportFailure(ServerLayout::packedList(), reason);
     m_s.view.showMessage(m_s.text(startup::TextEntry::NoUpdateServer));
     m_s.view.setStatusText(m_s.text(startup::TextEntry::NoUpdateServer));
     m_s.view.setStartButtonEnabled(true);

@@ -1,22 +1,24 @@
 #include "ChunkIndexCheck.h"
 
 #include "ChunkPublisher.h"
-#include "ListName.h"
 #include "OutputFile.h"
 
 #include "chunks/ChunkIndex.h"
 #include "chunks/ChunkStore.h"
+#include "update/manifest/ServerLayout.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace kaldoria::pack {
 
+using update::ServerLayout;
+
 using trust::Result;
 
 QStringList ChunkIndexCheck::run(const QString& server, const QString& name, qint64 size,
                                  const trust::ManifestFile& signedFile) {
-    const QString path = ChunkPublisher::indexPath(server, relativePath(name));
+    const QString path = ChunkPublisher::indexPath(server, ServerLayout::relativePath(name));
     if (!signedFile.index) {
         if (QFileInfo::exists(path))
             return {QStringLiteral("%1: the server has a chunk index of it that is not signed").arg(name)};

@@ -1,11 +1,11 @@
 #include "ManifestSigner.h"
 
 #include "ChunkPublisher.h"
-#include "ListName.h"
 #include "OutputFile.h"
 
 #include "filelist/TFileList.h"
 #include "trust/SignedManifest.h"
+#include "update/manifest/ServerLayout.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -14,6 +14,8 @@
 #include <algorithm>
 
 namespace kaldoria::pack {
+
+using update::ServerLayout;
 
 using trust::Result;
 
@@ -50,7 +52,7 @@ std::optional<ManifestSigner> ManifestSigner::prepare(const QString& keyPath, qi
 
     // The publish time, unless an earlier manifest here has a serial that is not below it.
     qint64 serial = QDateTime::currentSecsSinceEpoch();
-    const QString previousPath = QDir(server).filePath(QString::fromLatin1(trust::SignedManifest::kFileName));
+    const QString previousPath = QDir(server).filePath(ServerLayout::signature());
     if (QFileInfo::exists(previousPath)) {
         const std::optional<QByteArray> bytes = readInputFile(previousPath, error);
         if (!bytes)
@@ -75,9 +77,9 @@ QString ManifestSigner::write(const QByteArray& listText, const filelist::TFileL
     data.nextKeys = m_nextKeys;
     for (int i = 0; i < list.Count(); ++i) {
         const QString& name = list.GetItemByID(i)->Content.Name;
-        const QString relative = relativePath(name);
+        const QString relative = ServerLayout::relativePath(name);
         const Result<trust::Sha256Digest> packed =
-            trust::Sha256::ofFile(QDir(m_server).filePath(relative + QStringLiteral(".kdz")));
+            trust::Sha256::ofFile(QDir(m_server).filePath(relative + ServerLayout::archiveSuffix()));
         const Result<trust::Sha256Digest> unpacked = trust::Sha256::ofFile(QDir(client).filePath(relative));
         if (!packed.ok() || !unpacked.ok())
             return packed.ok() ? unpacked.error() : packed.error();
@@ -93,8 +95,7 @@ QString ManifestSigner::write(const QByteArray& listText, const filelist::TFileL
     const Result<QByteArray> manifest = trust::SignedManifest::serialize(data, m_key);
     if (!manifest.ok())
         return manifest.error();
-    return writeOutputFile(QDir(m_server).filePath(QString::fromLatin1(trust::SignedManifest::kFileName)),
-                           manifest.value());
+    return writeOutputFile(QDir(m_server).filePath(ServerLayout::signature()), manifest.value());
 }
 
 } // namespace kaldoria::pack

@@ -3,7 +3,6 @@
 #include "ClientFolderCheck.h"
 #include "CommandArguments.h"
 #include "CommandReport.h"
-#include "ListName.h"
 #include "ManifestSigner.h"
 #include "OutputFile.h"
 #include "PackCommands.h"
@@ -13,6 +12,7 @@
 #include "platform/DayCount.h"
 #include "platform/FileEntry.h"
 #include "platform/TextCodec.h"
+#include "update/manifest/ServerLayout.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -27,6 +27,8 @@
 
 // kaldoria-pack publish: turns a game client folder into an update server folder.
 namespace kaldoria::pack {
+
+using update::ServerLayout;
 
 namespace {
 
@@ -130,7 +132,7 @@ QStringList clientFiles(const QString& client) {
 QString publishChunks(const QString& client, const QStringList& files, const QString& server) {
     ChunkPublisher publisher(server);
     for (const QString& relative : files) {
-        const qint64 archiveSize = QFileInfo(QDir(server).filePath(relative + QStringLiteral(".kdz"))).size();
+        const qint64 archiveSize = QFileInfo(QDir(server).filePath(relative + ServerLayout::archiveSuffix())).size();
         if (const QString error = publisher.publish(QDir(client).filePath(relative), relative, archiveSize);
             !error.isEmpty())
             return error;
@@ -151,7 +153,7 @@ QString packClient(const QString& rarProgram, const QString& client, const QStri
         const std::optional<QString> name = listName(relative);
         if (!name)
             return QStringLiteral("%1: a name with \"|\" or \":\" cannot stand in the file list").arg(relative);
-        const QString archive = QDir(server).filePath(relative + QStringLiteral(".kdz"));
+        const QString archive = QDir(server).filePath(relative + ServerLayout::archiveSuffix());
         if (const QString error = packArchive(rarProgram, file, archive); !error.isEmpty())
             return error;
         const filelist::FileDigest digest = filelist::GetFileMD5(file.filePath());
@@ -214,7 +216,7 @@ int runPublish(const QStringList& args) {
     QStringList deletionNames;
     for (const QString& name : valuesInOrder(parsed, required)) {
         const std::optional<QString> listed = listName(name);
-        if (!listed || !QFileInfo(QDir(client).filePath(relativePath(*listed))).isFile())
+        if (!listed || !QFileInfo(QDir(client).filePath(ServerLayout::relativePath(*listed))).isFile())
             return commandFailed(kCommand, QStringLiteral("required file %1 is not a file of the client").arg(name));
         requiredNames << *listed;
     }
@@ -258,16 +260,16 @@ int runPublish(const QStringList& args) {
     list.SaveToStrings(&lines);
     // The required names follow a "#" line, the deletion names an "@" line after it.
     if (!requiredNames.isEmpty() || !deletionNames.isEmpty())
-        lines << QStringLiteral("#") << requiredNames;
+        lines << QString(ServerLayout::kRequiredMark) << requiredNames;
     if (!deletionNames.isEmpty())
-        lines << QStringLiteral("@") << deletionNames;
+        lines << QString(ServerLayout::kDeletionMark) << deletionNames;
     const QByteArray text = platform::TextCodec::encodeLines(lines);
     const std::optional<QByteArray> packed = packList(text);
     if (!packed)
         return commandFailed(kCommand, QStringLiteral("cannot compress the file list"));
-    QString error = writeOutputFile(QDir(server).filePath(QStringLiteral("updater.lst")), text);
+    QString error = writeOutputFile(QDir(server).filePath(ServerLayout::list()), text);
     if (error.isEmpty())
-        error = writeOutputFile(QDir(server).filePath(QStringLiteral("updater.lst.kdz")), *packed);
+        error = writeOutputFile(QDir(server).filePath(ServerLayout::packedList()), *packed);
     if (error.isEmpty() && signer)
         error = signer->write(text, list, client, chunked);
     if (!error.isEmpty())

@@ -1,12 +1,12 @@
 #include "SignedFolderCheck.h"
 
 #include "ChunkIndexCheck.h"
-#include "ListName.h"
 #include "OutputFile.h"
 
 #include "filelist/TFileList.h"
 #include "trust/SignedManifest.h"
 #include "unpack/PackedFile.h"
+#include "update/manifest/ServerLayout.h"
 #include "update/manifest/UpdateListSections.h"
 
 #include <QDateTime>
@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 
 namespace kaldoria::pack {
+
+using update::ServerLayout;
 
 using trust::Result;
 using trust::Sha256;
@@ -34,8 +36,7 @@ SignedFolderCheck::Outcome SignedFolderCheck::run(const QString& server, const s
                                                   qint64 nowSeconds) {
     Outcome outcome;
     QString error;
-    const std::optional<QByteArray> bytes =
-        readInputFile(QDir(server).filePath(QString::fromLatin1(trust::SignedManifest::kFileName)), error);
+    const std::optional<QByteArray> bytes = readInputFile(QDir(server).filePath(ServerLayout::signature()), error);
     if (!bytes) {
         outcome.problems << error;
         return outcome;
@@ -68,8 +69,8 @@ std::optional<QStringList> SignedFolderCheck::checkList(const QString& work) {
     // Unpacked from a copy, as a launcher does with what it fetched: unpacking restores the
     // packed list's header in place, and the served file stays as it is.
     const QString packed = QDir(work).filePath(QStringLiteral("$tmp.kdz"));
-    const QString list = QDir(work).filePath(QStringLiteral("updater.lst"));
-    if (!QFile::copy(QDir(m_server).filePath(QStringLiteral("updater.lst.kdz")), packed)) {
+    const QString list = QDir(work).filePath(ServerLayout::list());
+    if (!QFile::copy(QDir(m_server).filePath(ServerLayout::packedList()), packed)) {
         m_problems << QStringLiteral("updater.lst.kdz cannot be read");
         return std::nullopt;
     }
@@ -116,7 +117,7 @@ void SignedFolderCheck::checkFile(const filelist::TFileRecord& record, const QSt
         return;
     }
     m_problems << ChunkIndexCheck::run(m_server, name, record.Size, *found);
-    const QString archive = QDir(m_server).filePath(relativePath(name) + QStringLiteral(".kdz"));
+    const QString archive = QDir(m_server).filePath(ServerLayout::archiveOf(name));
     const Result<Sha256Digest> packed = Sha256::ofFile(archive);
     if (!packed.ok()) {
         m_problems << QStringLiteral("%1: %2").arg(name, packed.error());
@@ -130,7 +131,7 @@ void SignedFolderCheck::checkFile(const filelist::TFileRecord& record, const QSt
     // list gives it.
     const QString folder = QDir(work).filePath(QStringLiteral("extracted"));
     QDir(folder).removeRecursively();
-    const QString extracted = QDir(folder).filePath(QFileInfo(relativePath(name)).fileName());
+    const QString extracted = QDir(folder).filePath(QFileInfo(ServerLayout::relativePath(name)).fileName());
     const unpack::ExtractOutcome extraction =
         unpack::ExtractListedFile(archive, {.name = name, .target = extracted, .sizeLimit = record.Size});
     if (!extraction.extracted) {

@@ -1,4 +1,5 @@
 #include "update/checks/TRequiredFilesCheck.h"
+#include "update/manifest/ServerLayout.h"
 
 #include "update/checks/ClientFolderIndex.h"
 #include "update/checks/FileComparer.h"
@@ -37,7 +38,7 @@ void TRequiredFilesCheck::resetOneFileControls() {
 
 void TRequiredFilesCheck::CheckingRequiredFiles() {
     m_s.check.applyFrom(m_s.settings.checkMode, m_s.settings.driveType);
-    const QString listPath = m_s.mainPath + QStringLiteral("/updater.lst");
+    const QString listPath = m_s.mainPath + QLatin1Char('/') + ServerLayout::list();
     if (QFileInfo::exists(listPath)) {
         readList(listPath);
         if (m_s.cancel.isCancelled())

@@ -1,6 +1,7 @@
 #include "update/install/TSingleFileUpdate.h"
 #include "update/chunkpatch/KeptIndex.h"
 #include "update/install/PartialDownloads.h"
+#include "update/manifest/ServerLayout.h"
 
 #include "platform/ClientPath.h"
 #include "platform/PlantedLinks.h"
@@ -29,7 +30,7 @@ QString givenDigest(const QString& field) {
 
 QString TSingleFileUpdate::packedAddress(const QString& urlMain, const QString& name) {
     // The base address is used as configured; only the file's own name is encoded.
-    return urlMain + net::encodePathSegments(name.mid(1) + QStringLiteral(".kdz"));
+    return urlMain + net::encodePathSegments(ServerLayout::archiveOf(name));
 }
 
 TSingleFileUpdate::Prepared TSingleFileUpdate::prepare(const filelist::TFileRecord& record) {
@@ -77,8 +78,7 @@ TSingleFileUpdate::Prepared TSingleFileUpdate::prepare(const filelist::TFileReco
     task.expectedMd5 = givenDigest(record.HashPacked);
     task.expectedFileMd5 = givenDigest(record.Hash);
     if (m_s.localSource.enabled)
-        task.localCopy =
-            platform::ClientPath::resolve(m_s.localSource.folder, record.Name.mid(1) + QStringLiteral(".kdz"));
+        task.localCopy = platform::ClientPath::resolve(m_s.localSource.folder, ServerLayout::archiveOf(record.Name));
     else
         task.address = packedAddress(m_s.URLMain, record.Name);
     if (!m_s.localSource.enabled) {
@@ -88,10 +88,9 @@ TSingleFileUpdate::Prepared TSingleFileUpdate::prepare(const filelist::TFileReco
     // The launcher's own program always comes in its archive; a signed file only through an
     // index the manifest vouches for.
     if (!m_s.localSource.enabled && !task.ownFile && (!task.signedFile || task.signedFile->index)) {
-        task.indexAddress =
-            m_s.URLMain + net::encodePathSegments(record.Name.mid(1) + QLatin1String(chunks::ChunkIndex::kSuffix));
+        task.indexAddress = m_s.URLMain + net::encodePathSegments(ServerLayout::indexOf(record.Name));
         for (const QString& server : QStringList{m_s.URLMain} + m_s.mirrors)
-            task.chunkStores.append(server + QLatin1String(chunks::ChunkStore::kFolderName) + QLatin1Char('/'));
+            task.chunkStores.append(server + ServerLayout::chunkStore() + QLatin1Char('/'));
         task.keptIndexPath = KeptIndex::pathFor(m_s.tmpPath, record.Name);
     }
     return {.task = std::move(task)};

@@ -1,4 +1,5 @@
 #include "update/manifest/UpdateListSections.h"
+#include "update/manifest/ServerLayout.h"
 
 #include "platform/ClientPath.h"
 #include "platform/TextCodec.h"
@@ -47,11 +48,11 @@ UpdateListSections UpdateListSections::split(const QStringList& lines) {
         const QString trimmed = TextCodec::trimControls(line);
         if (trimmed.isEmpty())
             continue;
-        if (section == Section::Files && trimmed.startsWith(QLatin1Char('#'))) {
+        if (section == Section::Files && trimmed.startsWith(ServerLayout::kRequiredMark)) {
             section = Section::Required;
             continue;
         }
-        if (section == Section::Required && trimmed.startsWith(QLatin1Char('@'))) {
+        if (section == Section::Required && trimmed.startsWith(ServerLayout::kDeletionMark)) {
             section = Section::Delete;
             continue;
         }

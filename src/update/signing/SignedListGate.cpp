@@ -1,5 +1,7 @@
 #include "update/signing/SignedListGate.h"
 
+#include "update/manifest/ServerLayout.h"
+
 #include "update/signing/SignedListCheck.h"
 #include "update/signing/TrustState.h"
 #include "update/source/SingleFetch.h"
@@ -46,7 +48,7 @@ QString SignedListGate::accept(const QString& listPath) {
 }
 
 trust::Result<QByteArray> SignedListGate::fetchManifest() {
-    const QString name = QString::fromLatin1(trust::SignedManifest::kFileName);
+    const QString name = ServerLayout::signature();
     const QString path = m_s.workFile(name);
     QFile::remove(path);
     if (m_s.localSource.enabled) {

@@ -1,4 +1,5 @@
 #include "update/source/TServerSelector.h"
+#include "update/manifest/ServerLayout.h"
 
 #include "net/HttpClient.h"
 
@@ -31,7 +32,7 @@ QString TServerSelector::CheckUpdateServers(QStringList& servers, const Options&
             address += QLatin1Char('\\');
         QElapsedTimer timer;
         timer.start();
-        const net::HttpResult result = client.probe(address + QStringLiteral("updater.lst.kdz"), options.probeTimeout);
+        const net::HttpResult result = client.probe(address + ServerLayout::packedList(), options.probeTimeout);
         const qint64 elapsed = timer.elapsed();
         // A probe given up by the cancel says nothing about the server.
         if (options.cancel.isCancelled())
