@@ -1,4 +1,5 @@
 #include "launch/GameLauncher.h"
+#include "launch/ProxyLine.h"
 
 #include "platform/ClientPath.h"
 #include "platform/ProgramStarter.h"
@@ -27,17 +28,12 @@ QString GameLauncher::clientFolder(const QString& langFolderPairs, const QString
     return folder;
 }
 
-QString GameLauncher::settingsFileOf(const QString& proxyLine) {
-    const qsizetype bar = proxyLine.lastIndexOf(QLatin1Char('|'));
-    return (bar < 0 ? proxyLine : proxyLine.mid(bar + 1)).trimmed();
-}
-
 bool GameLauncher::start(const Choice& choice) {
     const QString folder = clientFolder(choice.langFolderPairs, choice.langFolder);
     const QString clientPath = ClientPath::resolve(choice.mainPath, folder);
     QString argument;
     if (choice.useProxy && !choice.proxyLine.isEmpty()) {
-        argument = settingsFileOf(choice.proxyLine);
+        argument = ProxyLine::parse(choice.proxyLine).settingsFile;
         const QString proxyFile = ClientPath::resolve(clientPath, argument);
         if (!argument.isEmpty() && QFile::exists(proxyFile)) {
             const QString iniPath = ClientPath::resolve(clientPath, QStringLiteral("kd.ini"));

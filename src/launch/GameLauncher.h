@@ -20,9 +20,6 @@ public:
     // name equals it exactly, trimmed; "system" when none does.
     static QString clientFolder(const QString& langFolderPairs, const QString& chosen);
 
-    // The settings file name of a proxy line: the text after its last "|", trimmed.
-    static QString settingsFileOf(const QString& proxyLine);
-
     // Installs the settings file (when a proxy is in use) and starts the client. The result
     // is whether the client could be started; the launcher does not act on it.
     static bool start(const Choice& choice);

@@ -1,4 +1,5 @@
 #include "launch/ProxyProbe.h"
+#include "launch/ProxyLine.h"
 
 #include "platform/EventLoopWait.h"
 
@@ -26,17 +27,6 @@ void ProxyProbe::setCancelToken(platform::CancelToken cancel) {
     m_cancel = std::move(cancel);
 }
 
-QString ProxyProbe::addressOf(const QString& line) {
-    const qsizetype first = line.indexOf(QLatin1Char('|'));
-    if (first < 0)
-        return QString();
-    const QString rest = line.mid(first + 1);
-    const qsizetype second = rest.indexOf(QLatin1Char('|'));
-    if (second < 0)
-        return QString();
-    return rest.left(second).trimmed();
-}
-
 QString ProxyProbe::CheckProxyServers(const QStringList& list, int port) {
     if (list.isEmpty())
         return QString();
@@ -51,7 +41,7 @@ QString ProxyProbe::CheckProxyServers(const QStringList& list, int port) {
             raw->abort();
         });
         QHostAddress address;
-        if (!address.setAddress(addressOf(list.at(i))))
+        if (!address.setAddress(ProxyLine::parse(list.at(i)).address))
             address.clear();
         addresses.push_back(address);
         sockets.push_back(std::move(socket));

@@ -31,10 +31,6 @@ public:
     // 0-based position in the last probed list of the proxy that connected; -1 for none.
     int answeredIndex() const { return m_proxyIdx; }
 
-    // The address field of a proxy line: the text between its first and second "|",
-    // trimmed; empty when the line has no second "|".
-    static QString addressOf(const QString& line);
-
 private:
     TickCounter::Source m_ticks;
     quint32 m_waitMs = kWaitMs;

@@ -4,6 +4,7 @@
 #include "update/checks/TRequiredFilesCheck.h"
 #include "update/manifest/ServerLayout.h"
 #include "update/manifest/UpdateListSections.h"
+#include "update/settings/CheckModeNames.h"
 #include "update/settings/SettingsDataFile.h"
 #include "update/signing/SignedListGate.h"
 #include "update/signing/TrustResource.h"
@@ -12,6 +13,7 @@
 
 #include "download/ByteRate.h"
 #include "launch/GameLauncher.h"
+#include "launch/ProxyLine.h"
 #include "launch/ProxyProbe.h"
 #include "platform/ClientPath.h"
 #include "platform/PlantedLinks.h"
@@ -118,7 +120,7 @@ void TUpdateWorkflow::applyLocks() {
     if (!c.UserCan_ChangeDriveType)
         m_s.settings.driveType = QStringLiteral("HDD");
     if (!c.UserCan_ChangeCheckMethod)
-        m_s.settings.checkMode = QStringLiteral("Hard: MD5 Hash");
+        m_s.settings.checkMode = CheckModeNames::hard();
     if (!c.UserCan_ChangeAutoClose)
         m_s.settings.autoClose = c.DefaultAutoClose;
 }
@@ -141,7 +143,7 @@ void TUpdateWorkflow::findProxyPosition() {
         return;
     const QStringList& proxies = m_config.ProxyServers.Servers;
     for (qsizetype i = 0; i < proxies.size(); ++i) {
-        if (proxies.at(i).section(QLatin1Char('|'), 0, 0).trimmed().toLower() == m_s.settings.selProxy)
+        if (launch::ProxyLine::parse(proxies.at(i)).name.toLower() == m_s.settings.selProxy)
             m_proxyIdx = static_cast<int>(i) + 1;
     }
 }

@@ -1,4 +1,5 @@
 #include "update/checks/CheckSettings.h"
+#include "update/settings/CheckModeNames.h"
 
 namespace kaldoria::update {
 
@@ -8,13 +9,8 @@ void CheckSettings::applyFrom(const QString& checkMode, const QString& driveType
         hashThreadCount = 1;
     else if (drive == QLatin1String("ssd"))
         hashThreadCount = 3;
-    const QString mode = checkMode.toLower();
-    if (mode == QLatin1String("hard: md5 hash"))
-        checkLevel = 2;
-    else if (mode == QLatin1String("medium: size & date"))
-        checkLevel = 1;
-    else if (mode == QLatin1String("light: previous list"))
-        checkLevel = 0;
+    if (const std::optional<int> level = CheckModeNames::levelOf(checkMode))
+        checkLevel = *level;
 }
 
 } // namespace kaldoria::update

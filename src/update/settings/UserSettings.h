@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/settings/CheckModeNames.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +19,7 @@ struct UserSettings {
     bool autoClose = false;
     QString selProxy = QStringLiteral("auto");
     QString driveType = QStringLiteral("HDD");
-    QString checkMode = QStringLiteral("Hard: MD5 Hash");
+    QString checkMode = CheckModeNames::hard();
     QString langFolder = QStringLiteral("default");
     // Bytes per second for all downloads together; 0 for no limit.
     qint64 limitRate = 0;
