@@ -1,9 +1,9 @@
 #pragma once
 
 #include "update/UpdateView.h"
-#include "update/checks/CheckSettings.h"
 #include "update/manifest/UpdateListSections.h"
 #include "update/previous/PreviousList.h"
+#include "update/settings/CheckSettings.h"
 #include "update/settings/UserSettings.h"
 #include "update/source/LocalSource.h"
 

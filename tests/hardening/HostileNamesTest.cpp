@@ -3,8 +3,8 @@
 #include "Rar5Writer.h"
 
 #include "download/ResumeRecord.h"
-#include "update/chunkpatch/KeptIndex.h"
 #include "update/install/PartialDownloads.h"
+#include "update/install/patch/KeptIndex.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,9 +4,9 @@
 #include "update/checks/ClientFolderIndex.h"
 #include "update/checks/FileComparer.h"
 #include "update/checks/FileHasher.h"
-#include "update/chunkpatch/KeptIndex.h"
 #include "update/install/InstallRun.h"
 #include "update/install/PartialDownloads.h"
+#include "update/install/patch/KeptIndex.h"
 #include "update/manifest/UpdateListSections.h"
 
 #include "platform/PlantedLinks.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "update/chunkpatch/ChunkPatcher.h"
 #include "update/install/InstallTask.h"
+#include "update/install/patch/ChunkPatcher.h"
 
 #include "download/FetchEngine.h"
 

@@ -1,6 +1,6 @@
 #include "update/install/TSingleFileUpdate.h"
-#include "update/chunkpatch/KeptIndex.h"
 #include "update/install/PartialDownloads.h"
+#include "update/install/patch/KeptIndex.h"
 #include "update/manifest/ServerLayout.h"
 
 #include "platform/ClientPath.h"

@@ -1,4 +1,4 @@
-#include "update/chunkpatch/ChunkAssembly.h"
+#include "update/install/patch/ChunkAssembly.h"
 
 #include "chunks/ChunkCodec.h"
 #include "filelist/TFileRecord.h"

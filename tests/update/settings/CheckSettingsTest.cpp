@@ -1,4 +1,4 @@
-#include "update/checks/CheckSettings.h"
+#include "update/settings/CheckSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "update/chunkpatch/ChunkPlan.h"
+#include "update/install/patch/ChunkPlan.h"
 
 #include <set>
 

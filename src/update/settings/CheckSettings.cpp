@@ -1,4 +1,4 @@
-#include "update/checks/CheckSettings.h"
+#include "update/settings/CheckSettings.h"
 #include "update/settings/CheckModeNames.h"
 
 namespace kaldoria::update {

@@ -1,5 +1,5 @@
-#include "update/chunkpatch/ChunkPatcher.h"
-#include "update/chunkpatch/KeptIndex.h"
+#include "update/install/patch/ChunkPatcher.h"
+#include "update/install/patch/KeptIndex.h"
 
 #include "chunks/ChunkCodec.h"
 #include "chunks/ChunkStore.h"

@@ -1,4 +1,4 @@
-#include "update/chunkpatch/KeptIndex.h"
+#include "update/install/patch/KeptIndex.h"
 
 #include "platform/FileSync.h"
 #include "platform/PlantedLinks.h"

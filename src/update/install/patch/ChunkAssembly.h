@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update/chunkpatch/ChunkPlan.h"
+#include "update/install/patch/ChunkPlan.h"
 
 #include "chunks/ChunkHasher.h"
 #include "download/DigestWorker.h"

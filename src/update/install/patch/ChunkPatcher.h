@@ -1,8 +1,8 @@
 #pragma once
 
-#include "update/chunkpatch/ChunkAssembly.h"
-#include "update/chunkpatch/ChunkPlan.h"
 #include "update/install/InstallTask.h"
+#include "update/install/patch/ChunkAssembly.h"
+#include "update/install/patch/ChunkPlan.h"
 
 #include "download/FetchJob.h"
 
