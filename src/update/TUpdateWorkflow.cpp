@@ -1,4 +1,5 @@
 #include "update/TUpdateWorkflow.h"
+#include "update/PlanInstall.h"
 
 #include "update/checks/TFullCheck.h"
 #include "update/checks/TRequiredFilesCheck.h"
@@ -58,10 +59,9 @@ TUpdateWorkflow::TUpdateWorkflow(UpdateView& view, startup::tConfigData& config,
     m_s.ownProgramPath = QFileInfo(programPath).absoluteFilePath();
     if (m_debugFile)
         m_s.debugLog = [this](const QString& line) { m_debugFile->WriteErr(line); };
-    m_s.saveSettings = [this] { SaveIniFile(); };
     m_s.restarted = arguments.mid(1).contains(kRestartedSwitch);
     m_s.cancel = TerminateRequest::token();
-    m_s.restartSelf = [this] {
+    m_restartSelf = [this] {
         // The new program takes over; this one ends as on a close action.
         QStringList arguments{kRestartedSwitch};
         if (m_rateOverride)
@@ -74,7 +74,14 @@ TUpdateWorkflow::TUpdateWorkflow(UpdateView& view, startup::tConfigData& config,
 TUpdateWorkflow::~TUpdateWorkflow() = default;
 
 void TUpdateWorkflow::setRestartHandler(std::function<void()> restart) {
-    m_s.restartSelf = std::move(restart);
+    m_restartSelf = std::move(restart);
+}
+
+void TUpdateWorkflow::takeOver() {
+    m_s.previous->save();
+    SaveIniFile();
+    if (m_restartSelf)
+        m_restartSelf();
 }
 
 void TUpdateWorkflow::prepare() {
@@ -208,7 +215,10 @@ void TUpdateWorkflow::RunUpdate() {
     }
     chooseMirrors(m_config.UpdateServers.Servers);
     m_s.view.setStepProgress(0, 0);
-    TRequiredFilesCheck(m_s).CheckingRequiredFiles();
+    const FilePlan plan = TRequiredFilesCheck(m_s).CheckingRequiredFiles();
+    if (endIfTerminated())
+        return;
+    PlanInstall(m_s, [this] { takeOver(); }).required(plan);
     endIfTerminated();
 }
 
@@ -299,7 +309,11 @@ void TUpdateWorkflow::Button_CheckAllFilesClick() {
     BusyScope busy(*this);
     applyRateLimit();
     const int failuresBefore = m_s.failedFiles;
-    TFullCheck(m_s).CheckingAllFiles();
+    const std::optional<FilePlan> plan = TFullCheck(m_s).CheckingAllFiles();
+    if (plan && !PlanInstall(m_s, [this] { takeOver(); }).all(*plan)) {
+        endIfTerminated();
+        return;
+    }
     if (endIfTerminated())
         return;
     m_s.reportOutcome(startup::TextEntry::FullCheckFinished, failuresBefore);

@@ -108,6 +108,9 @@ private:
     // The only place where the update work ends the program.
     bool endIfTerminated();
     void releaseObjects();
+    // The launcher's own program file was replaced: the previous list and the settings are
+    // saved and the new program takes over.
+    void takeOver();
 
     startup::tConfigData& m_config;
     startup::tDebugFile* m_debugFile;
@@ -119,6 +122,8 @@ private:
     int m_busy = 0;
     bool m_closing = false;
     std::optional<qint64> m_rateOverride;
+    // How the new program file takes over (setRestartHandler).
+    std::function<void()> m_restartSelf;
 };
 
 } // namespace kaldoria::update

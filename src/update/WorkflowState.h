@@ -69,8 +69,6 @@ struct WorkflowState {
     // Base addresses of the other servers that answered the probe, as configured: packed files
     // come from them too, each checked against URLMain's list.
     QStringList mirrors;
-    // Set when the launcher's own program file has just been replaced.
-    bool self = false;
     // This program was started by its predecessor's self-update: it does not replace
     // itself again, so that a launcher that never matches the list cannot restart forever.
     bool restarted = false;
@@ -83,12 +81,6 @@ struct WorkflowState {
 
     // A line for the debug log; empty outside debug mode.
     std::function<void(const QString&)> debugLog;
-    // Saves the user settings (before a restart after a self-update).
-    std::function<void()> saveSettings;
-    // Starts the new program file in place of this one: this process is replaced, or `cancel`
-    // is cancelled so that it ends; returns with nothing else done when the new program could
-    // not be started.
-    std::function<void()> restartSelf;
 
     void log(const QString& line) const {
         if (debugLog)

@@ -2,38 +2,30 @@
 
 #include "update/checks/FileComparer.h"
 #include "update/checks/FileHasher.h"
-#include "update/install/InstallRun.h"
 
 namespace kaldoria::update {
 
 using filelist::TFileItem;
 using filelist::TFileRecord;
 
-void TFullCheck::CheckingAllFiles() {
+std::optional<FilePlan> TFullCheck::CheckingAllFiles() {
     if (m_s.CheckAll->Count() == 0)
-        return;
+        return std::nullopt;
     m_s.view.setCheckAllEnabled(false);
     m_s.check.applyFrom(m_s.settings.checkMode, m_s.settings.driveType);
     m_s.view.setStepProgress(0, m_s.CheckAll->Count());
     narrowCandidates();
     if (m_s.cancel.isCancelled())
-        return;
+        return std::nullopt;
 
-    std::vector<filelist::TFileRecord> records;
+    FilePlan plan;
     for (int i = 0; i < m_s.CheckAll->Count(); ++i) {
         const TFileItem* entry = m_s.CheckAll->GetItemByID(i);
         const TFileItem* listed = m_s.NewFileList->GetItemByName(entry->Content.Name);
         if (listed && !isCurrent(entry->Content, listed->Content))
-            records.push_back(listed->Content);
+            plan.fetch.push_back(listed->Content);
     }
-    m_s.view.setTotalProgress(0, 1);
-    m_s.view.setTotalText(m_s.text(startup::TextEntry::TotalPrefix) + QStringLiteral("0%"));
-    if (!InstallRun(m_s).install(records))
-        return;
-    m_s.view.setTotalProgress(1, 1);
-    m_s.view.setTotalText(m_s.text(startup::TextEntry::TotalPrefix) + QStringLiteral("100%"));
-    m_s.previous->keepOnly(*m_s.NewFileList);
-    m_s.previous->save();
+    return plan;
 }
 
 void TFullCheck::narrowCandidates() {

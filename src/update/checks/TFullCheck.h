@@ -2,19 +2,20 @@
 
 #include "update/WorkflowState.h"
 #include "update/checks/ClientFolderIndex.h"
+#include "update/checks/FilePlan.h"
 
 #include <optional>
 
 namespace kaldoria::update {
 
 // The full check the user starts by hand: every listed file that the required-files check
-// did not look at is compared at the user's check level, updated when it differs, and the
-// previous list "OldList.lst" is rebuilt from what was found.
+// did not look at is compared at the user's check level; those that differ are its plan.
 class TFullCheck {
 public:
     explicit TFullCheck(WorkflowState& state) : m_s(state) {}
 
-    void CheckingAllFiles();
+    // Nothing when there is nothing to check or the launcher closes meanwhile.
+    std::optional<FilePlan> CheckingAllFiles();
 
 private:
     // Takes stock of the client folder, then measures the candidates (levels 1 and 2) or

@@ -4,17 +4,12 @@
 #include "update/checks/ClientFolderIndex.h"
 #include "update/checks/FileComparer.h"
 #include "update/checks/FileHasher.h"
-#include "update/install/InstallRun.h"
-#include "update/install/PartialDownloads.h"
-#include "update/install/patch/KeptIndex.h"
 #include "update/manifest/UpdateListSections.h"
 
 #include "platform/PlantedLinks.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <algorithm>
 
 namespace kaldoria::update {
 
@@ -24,25 +19,19 @@ using filelist::TFileList;
 namespace {
 constexpr int kProgressEveryLines = 10;
 
-QStringList namesOf(const TFileList& list) {
-    QStringList names;
-    for (int i = 0; i < list.Count(); ++i)
-        names << list.GetItemByID(i)->Content.Name;
-    return names;
-}
 } // namespace
 
 void TRequiredFilesCheck::resetOneFileControls() {
     m_s.view.setStepProgress(0, m_s.Required->Count());
 }
 
-void TRequiredFilesCheck::CheckingRequiredFiles() {
+FilePlan TRequiredFilesCheck::CheckingRequiredFiles() {
     m_s.check.applyFrom(m_s.settings.checkMode, m_s.settings.driveType);
     const QString listPath = m_s.mainPath + QLatin1Char('/') + ServerLayout::list();
     if (QFileInfo::exists(listPath)) {
         readList(listPath);
         if (m_s.cancel.isCancelled())
-            return;
+            return {};
     }
     for (int i = 0; i < m_s.NewFileList->Count(); ++i) {
         const filelist::TFileRecord& r = m_s.NewFileList->GetItemByID(i)->Content;
@@ -50,20 +39,11 @@ void TRequiredFilesCheck::CheckingRequiredFiles() {
             m_s.CheckAll->AddItemSimple(r.Name, r.Hash, r.HashPacked, r.Size, r.Date);
     }
     compare();
-    // What an earlier run left of files this one does not need is of no further use.
-    if (!m_s.cancel.isCancelled()) {
-        PartialDownloads::removeUnwanted(m_s.tmpPath, namesOf(*m_s.Required));
-        KeptIndex::removeUnlisted(m_s.tmpPath, namesOf(*m_s.NewFileList));
-    }
-    m_s.view.setStepProgress(1, 1);
-    if (m_s.Required->Count() > 0) {
-        UpdateRequiredFiles();
-        return;
-    }
-    m_s.view.setTotalProgress(1, 1);
-    m_s.view.setTotalText(m_s.text(startup::TextEntry::TotalPrefix) + QStringLiteral("100%"));
-    finish(startup::TextEntry::NothingToUpdate);
-    m_s.previous->saveIfChanged();
+    FilePlan plan;
+    for (int i = 0; i < m_s.Required->Count(); ++i)
+        plan.fetch.push_back(m_s.Required->GetItemByID(i)->Content);
+    m_s.Required->Clear();
+    return plan;
 }
 
 void TRequiredFilesCheck::readList(const QString& listPath) {
@@ -137,58 +117,6 @@ void TRequiredFilesCheck::compare() {
             ++i;
         }
     }
-}
-
-void TRequiredFilesCheck::UpdateRequiredFiles() {
-    const int count = m_s.Required->Count();
-    if (count == 0)
-        return;
-    m_s.view.setTotalProgress(0, 1);
-    m_s.view.setTotalText(m_s.text(startup::TextEntry::TotalPrefix) + QStringLiteral("0%"));
-    std::vector<filelist::TFileRecord> records;
-    for (int i = 0; i < count; ++i)
-        records.push_back(m_s.Required->GetItemByID(i)->Content);
-    // The launcher's own program file goes first and alone: once it is replaced, the new
-    // program takes over the rest.
-    const auto own = std::find_if(records.begin(), records.end(), [this](const filelist::TFileRecord& record) {
-        return filelist::TFileList::KeyOf(record.Name) ==
-               filelist::TFileList::KeyOf(QLatin1Char('\\') + m_s.ownProgramName());
-    });
-    if (own != records.end()) {
-        const filelist::TFileRecord ownRecord = *own;
-        records.erase(own);
-        m_s.self = false;
-        if (!InstallRun(m_s).install({ownRecord}))
-            return;
-        if (m_s.self)
-            restartAfterSelfUpdate();
-        // The new program has taken over.
-        if (m_s.cancel.isCancelled())
-            return;
-    }
-    if (!InstallRun(m_s).install(records))
-        return;
-    m_s.view.setTotalProgress(1, 1);
-    m_s.view.setTotalText(m_s.text(startup::TextEntry::TotalPrefix) + QStringLiteral("100%"));
-    m_s.Required->Clear();
-    finish(startup::TextEntry::UpdateFinished);
-    m_s.previous->save();
-}
-
-void TRequiredFilesCheck::restartAfterSelfUpdate() {
-    // The new program file takes over and runs the whole cycle again, starting from what this
-    // run installed; should it not start, this process goes on with the remaining files.
-    m_s.previous->save();
-    if (m_s.saveSettings)
-        m_s.saveSettings();
-    if (m_s.restartSelf)
-        m_s.restartSelf();
-}
-
-void TRequiredFilesCheck::finish(startup::TextEntry statusEntry) {
-    m_s.reportOutcome(statusEntry, 0);
-    m_s.view.setStartButtonEnabled(true);
-    m_s.view.setCheckAllVisible(true);
 }
 
 } // namespace kaldoria::update

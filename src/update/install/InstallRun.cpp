@@ -13,8 +13,9 @@ namespace kaldoria::update {
 
 InstallRun::InstallRun(WorkflowState& state) : m_s(state), m_updater(state) {}
 
-bool InstallRun::install(const std::vector<filelist::TFileRecord>& records) {
+InstallRun::Outcome InstallRun::install(const std::vector<filelist::TFileRecord>& records) {
     m_records = records;
+    m_ownFileReplaced = false;
     m_files.assign(records.size(), {});
     m_front = 0;
     m_allWeight = 0;
@@ -76,12 +77,12 @@ bool InstallRun::install(const std::vector<filelist::TFileRecord>& records) {
     logServers();
     m_pipeline.reset();
     if (outcome == platform::WaitOutcome::Done)
-        return true;
+        return {.finished = true, .ownFileReplaced = m_ownFileReplaced};
     for (FileState& file : m_files) {
         if (file.task && !file.result)
             m_updater.abandon(*file.task);
     }
-    return false;
+    return {};
 }
 
 void InstallRun::logServers() {
@@ -154,6 +155,7 @@ void InstallRun::report(FileState& file, const filelist::TFileRecord& record) {
     const InstallResult& result = *file.result;
     if (result.installed) {
         m_s.previous->record(record);
+        m_ownFileReplaced = m_ownFileReplaced || (file.task && file.task->ownFile);
         return;
     }
     if (result.diskFull)

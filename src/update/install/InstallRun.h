@@ -24,10 +24,17 @@ class InstallRun {
 public:
     explicit InstallRun(WorkflowState& state);
 
-    // Returns when every file has been installed or has failed; false when the run's cancel
-    // token was cancelled meanwhile (the pipeline has then stopped, and no unfinished file is
-    // recorded or has a packed file left).
-    bool install(const std::vector<filelist::TFileRecord>& records);
+    struct Outcome {
+        // Every file was installed or failed; false when the run's cancel token was cancelled
+        // meanwhile (the pipeline has then stopped, and no unfinished file is recorded or has
+        // a packed file left).
+        bool finished = false;
+        // The launcher's own program file was replaced: the new program is to take over.
+        bool ownFileReplaced = false;
+    };
+
+    // Returns when every file has been installed or has failed, or the run was cancelled.
+    Outcome install(const std::vector<filelist::TFileRecord>& records);
 
 private:
     struct FileState {
@@ -69,6 +76,7 @@ private:
     std::vector<filelist::TFileRecord> m_records;
     std::vector<FileState> m_files;
     size_t m_front = 0; // files before it are reported
+    bool m_ownFileReplaced = false;
     QString m_status;
     int m_totalPercent = -1;
     qint64 m_allWeight = 0;

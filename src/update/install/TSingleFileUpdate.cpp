@@ -71,7 +71,6 @@ TSingleFileUpdate::Prepared TSingleFileUpdate::prepare(const filelist::TFileReco
     if (task.ownFile) {
         QFile::remove(task.placedPath + QStringLiteral(".bak"));
         QFile::copy(task.placedPath, task.placedPath + QStringLiteral(".bak"));
-        m_s.self = true;
     }
 
     task.packedPath = PartialDownloads::packedPath(m_s.tmpPath, record.Name);
@@ -102,7 +101,6 @@ void TSingleFileUpdate::abandon(const InstallTask& task) {
     if (task.ownFile) {
         // The old program file is still in place; no restart happens.
         QFile::remove(task.placedPath + QStringLiteral(".bak"));
-        m_s.self = false;
     }
 }
 
