@@ -1,7 +1,7 @@
 #include "LauncherFixture.h"
 
+#include "skin/RegionData.h"
 #include "skin/TkucBackGround.h"
-#include "ui/skinapply/RegionData.h"
 
 #include <QDir>
 #include <QFile>

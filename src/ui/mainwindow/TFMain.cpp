@@ -301,39 +301,22 @@ void TFMain::Button_ConfigClick() {
     m_settings->exec();
     if (!m_settings || m_closing)
         return;
+    const settings::MainWindowValues chosen = m_settings->chosen();
     update::UserSettings& s = m_workflow->settings();
-    m_langConst = m_settings->langConst();
-    if (m_settings->Check_Autoclose()->isEnabled())
-        s.autoClose = m_settings->Check_Autoclose()->isChecked();
-    if (m_settings->Box_Proxy()->isEnabled()) {
+    m_langConst = chosen.langConst;
+    s.autoClose = chosen.autoClose;
+    if (chosen.proxyIndex) {
         // A proxy picked in the window was probed then; one left as it was is probed now.
-        const int index = m_settings->Box_Proxy()->currentIndex();
-        if (m_probedProxy != index)
-            m_workflow->chooseProxy(index,
-                                    index == 0 ? QStringLiteral("Auto") : m_settings->Box_Proxy()->currentText());
+        if (m_probedProxy != *chosen.proxyIndex)
+            m_workflow->chooseProxy(*chosen.proxyIndex, chosen.selProxy);
         if (platform::TerminateRequest::isRequested())
             return;
     } else {
-        s.selProxy = QStringLiteral("Auto");
+        s.selProxy = chosen.selProxy;
     }
-    s.limitRate = m_settings->limitRate();
-    if (m_settings->Box_DriveType()->isEnabled())
-        s.driveType = m_settings->Box_DriveType()->currentIndex() == 1 ? QStringLiteral("SSD") : QStringLiteral("HDD");
-    if (m_settings->Box_CheckType()->isEnabled()) {
-        switch (m_settings->Box_CheckType()->currentIndex()) {
-        case 0:
-            s.checkMode = QStringLiteral("Hard: MD5 Hash");
-            break;
-        case 1:
-            s.checkMode = QStringLiteral("Medium: Size & Date");
-            break;
-        case 2:
-            s.checkMode = QStringLiteral("Light: Previous List");
-            break;
-        default:
-            break;
-        }
-    }
+    s.limitRate = chosen.limitRate;
+    s.driveType = chosen.driveType;
+    s.checkMode = chosen.checkMode;
     m_textLangBoxDescription->setText(startup::interfaceText(startup::TextEntry::LanguageFolderLabel));
     showNewsOfLanguage();
 }

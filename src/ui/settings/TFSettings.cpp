@@ -256,6 +256,27 @@ qint64 TFSettings::limitRate() const {
     return shown == kibPerSecond(m_main.limitRate) ? m_main.limitRate : shown * kKiB;
 }
 
+MainWindowValues TFSettings::chosen() const {
+    MainWindowValues values = m_main;
+    if (m_checkAutoclose->isEnabled())
+        values.autoClose = m_checkAutoclose->isChecked();
+    if (m_boxProxy->isEnabled()) {
+        const int index = m_boxProxy->currentIndex();
+        values.proxyIndex = index;
+        values.selProxy = index == 0 ? QStringLiteral("Auto") : m_boxProxy->currentText();
+    } else {
+        values.proxyIndex.reset();
+        values.selProxy = QStringLiteral("Auto");
+    }
+    values.limitRate = limitRate();
+    if (m_boxDriveType->isEnabled())
+        values.driveType = m_boxDriveType->currentIndex() == 1 ? QStringLiteral("SSD") : QStringLiteral("HDD");
+    const int check = m_boxCheckType->currentIndex();
+    if (m_boxCheckType->isEnabled() && check >= 0 && check < checkModes().size())
+        values.checkMode = checkModes().at(check);
+    return values;
+}
+
 void TFSettings::Box_LanguageChange(int index) {
     const auto& languages = m_config.LanguageCollection.List;
     if (!m_boxLanguage->isEnabled() || index < 0 || static_cast<size_t>(index) >= languages.size())

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <optional>
+
 namespace kaldoria::startup {
 class tConfigData;
 }
@@ -23,7 +25,8 @@ class TkucConfigWindow;
 
 namespace kaldoria::settings {
 
-// What the settings window shows of the main window each time it opens.
+// What the settings window shows of the main window each time it opens, and what it hands
+// back when it closes.
 struct MainWindowValues {
     QRect geometry; // the main window's position and size
     qint32 langConst = 0;
@@ -32,12 +35,15 @@ struct MainWindowValues {
     QString driveType;
     QString checkMode;
     qint64 limitRate = 0; // bytes per second, 0 for none
+    // The game proxy's entry in the window: 0 automatic, k the k-th configured one; none
+    // while the configuration locks the choice. Only the window's answer fills it.
+    std::optional<int> proxyIndex = std::nullopt;
 };
 
 // The launcher's one dialog: interface language, auto-close, game proxy, drive type, check
 // depth and the download limit, the first five locked (shown disabled) when the configuration says so. It only
 // presents and collects: the language takes effect the moment it is picked, everything
-// else is read from the controls by the main window after the dialog closes.
+// else the main window takes from chosen() after the dialog closes.
 class TFSettings : public QDialog {
     Q_OBJECT
 public:
@@ -76,6 +82,10 @@ public:
     // The download limit the window shows, in bytes per second: the main window's own value
     // while the player left it as it was, so that a limit of no whole KB/s is kept.
     qint64 limitRate() const;
+    // The values the player leaves the window with: what the controls show where the
+    // configuration lets the player choose, the values the window opened with elsewhere, and
+    // "Auto" for a locked proxy.
+    MainWindowValues chosen() const;
 
     // The captions and the shown choices in the current language.
     void SetLanguage();

@@ -1,9 +1,12 @@
 #include "ui/skinapply/WindowOutline.h"
 
-#include "ui/skinapply/ColorKeyOutline.h"
-#include "ui/skinapply/RegionData.h"
+#include "skin/ColorKeyOutline.h"
+#include "skin/RegionData.h"
 
 namespace kaldoria::skin {
+
+// Region data is cut to exactly the window sizes the toolkit allows.
+static_assert(kLargestWindowCoordinate == QWIDGETSIZE_MAX);
 
 void setWindowOutline(QWidget& window, const std::optional<QRegion>& outline) {
     if (!outline) {

@@ -11,6 +11,8 @@ namespace kaldoria::update {
 namespace {
 
 constexpr QByteArrayView kHeader("kaldoria-trust-state 1");
+// The second line: this text, then the serial number.
+constexpr QByteArrayView kSerialPrefix("serial ");
 constexpr qint64 kLargestFile = 64 * 1024;
 
 trust::Result<TrustState> damaged(const QString& path, const QString& why) {
@@ -36,8 +38,8 @@ trust::Result<TrustState> TrustState::read(const QString& path) {
     TrustState state;
     bool read = false;
     const QByteArray serial = lines.at(1);
-    if (serial.startsWith("serial "))
-        state.serial = serial.mid(7).toLongLong(&read);
+    if (serial.startsWith(kSerialPrefix))
+        state.serial = serial.mid(kSerialPrefix.size()).toLongLong(&read);
     if (!read || state.serial < 0)
         return damaged(path, QStringLiteral("no serial"));
     for (qsizetype i = 2; i + 1 < lines.size(); ++i) {
@@ -54,7 +56,7 @@ trust::Result<TrustState> TrustState::read(const QString& path) {
 }
 
 QString TrustState::write(const QString& path) const {
-    QByteArray text = kHeader.toByteArray() + "\nserial " + QByteArray::number(serial) + '\n';
+    QByteArray text = kHeader.toByteArray() + '\n' + kSerialPrefix.toByteArray() + QByteArray::number(serial) + '\n';
     for (const trust::TrustedKey& key : nextKeys)
         text += "key " + key.raw().toBase64() + '\n';
     // QSaveFile writes through a symbolic link; a link planted at the state's name goes first.

@@ -179,6 +179,50 @@ TEST_F(TFSettingsTest, ChoicesOkAndAutoAreShownInTheLanguageWhileTheSavedValuesS
     EXPECT_TRUE(lines.contains(QStringLiteral("CheckMode = Medium: Size & Date")));
 }
 
+// What the window hands back: the player's picks where the configuration lets them choose,
+// the values it opened with where the configuration locks the choice, "Auto" for a locked proxy.
+TEST_F(TFSettingsTest, ChosenValuesArePicksWhereFreeAndOpeningValuesWhereLocked) {
+    const QString proxies = QStringLiteral("[gameproxys]\nuseproxy=true\nproxy=Eu|127.0.0.1|eu.ini\n"
+                                           "proxy=Us|127.0.0.2|us.ini\n");
+    const struct {
+        const char* what;
+        QString config;
+        bool autoClose;
+        std::optional<int> proxyIndex;
+        QString selProxy;
+        QString driveType;
+        QString checkMode;
+    } cases[] = {
+        {"free", configText(proxies), false, 1, QStringLiteral("Eu"), QStringLiteral("HDD"),
+         QStringLiteral("Light: Previous List")},
+        {"locked", QStringLiteral("[config]\n") + proxies + QStringLiteral("[lang=1033:English]\n"), true, std::nullopt,
+         QStringLiteral("Auto"), QStringLiteral("SSD"), QStringLiteral("Medium: Size & Date")},
+    };
+    for (const auto& c : cases) {
+        TFSettings& window = makeSettings(c.config);
+        MainWindowValues opened =
+            saved(QStringLiteral("us"), QStringLiteral("SSD"), QStringLiteral("Medium: Size & Date"));
+        opened.limitRate = 1000;
+        open(window, opened);
+        window.Check_Autoclose()->setChecked(false);
+        window.Box_Proxy()->setCurrentIndex(1);
+        window.Box_DriveType()->setCurrentIndex(0);
+        window.Box_CheckType()->setCurrentIndex(2);
+        window.Box_RateLimit()->setValue(300);
+
+        const MainWindowValues chosen = window.chosen();
+        EXPECT_EQ(chosen.geometry, opened.geometry) << c.what;
+        EXPECT_EQ(chosen.langConst, 1033) << c.what;
+        EXPECT_EQ(chosen.autoClose, c.autoClose) << c.what;
+        EXPECT_EQ(chosen.proxyIndex, c.proxyIndex) << c.what;
+        EXPECT_EQ(chosen.selProxy, c.selProxy) << c.what;
+        EXPECT_EQ(chosen.driveType, c.driveType) << c.what;
+        EXPECT_EQ(chosen.checkMode, c.checkMode) << c.what;
+        EXPECT_EQ(chosen.limitRate, 300 * 1024) << c.what; // the download limit is never locked
+        m_window.reset();
+    }
+}
+
 // The limit is shown in KB/s, rounded up so that a limit never shows as none; one the player
 // leaves as it was keeps its bytes, one the player changes is saved in the settings file.
 TEST_F(TFSettingsTest, DownloadLimitIsShownInKilobytesAndSavedWhenChanged) {

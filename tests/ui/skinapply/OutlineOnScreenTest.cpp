@@ -1,4 +1,4 @@
-#include "ui/skinapply/RegionData.h"
+#include "skin/RegionData.h"
 #include "ui/skinapply/WindowOutline.h"
 
 #include <QGuiApplication>

@@ -1,6 +1,5 @@
-#include "ui/skinapply/RegionData.h"
+#include "skin/RegionData.h"
 
-#include <QWidget>
 #include <QtEndian>
 
 #include <algorithm>
@@ -13,9 +12,6 @@ namespace {
 constexpr qsizetype kHeaderSize = 32;
 constexpr qsizetype kRectSize = 16;
 constexpr quint32 kRectanglesType = 1;
-// Coordinates beyond the largest size a window can have are cut off, so that every
-// rectangle's width and height fit in an int.
-constexpr qint32 kCoordinateLimit = QWIDGETSIZE_MAX;
 
 qint32 int32At(const QByteArray& data, qsizetype offset) {
     return qFromLittleEndian<qint32>(data.constData() + offset);
@@ -67,7 +63,7 @@ std::optional<QRegion> regionFromData(const QByteArray& data) {
     std::vector<QRect> rects;
     rects.reserve(count);
     const auto coordinateAt = [&data](qsizetype offset) {
-        return std::clamp(int32At(data, offset), -kCoordinateLimit, kCoordinateLimit);
+        return std::clamp(int32At(data, offset), -kLargestWindowCoordinate, kLargestWindowCoordinate);
     };
     for (quint32 i = 0; i < count; ++i) {
         const qsizetype at = kHeaderSize + qsizetype(i) * kRectSize;

@@ -1,4 +1,4 @@
-#include "ui/skinapply/ColorKeyOutline.h"
+#include "skin/ColorKeyOutline.h"
 
 #include <vector>
 
