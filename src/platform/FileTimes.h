@@ -19,6 +19,8 @@ double LocalToUniversal(int minutes, double date);
 // and is skipped. False when the file cannot be opened for reading and writing, the mask
 // is out of range or writing the times failed.
 bool SetFileTimes(const QString& path, int mask, double date);
+// The mask of every time: creation, last access and last write.
+constexpr int kAllFileTimes = 1 | 2 | 4;
 
 // The date a file reads back with after SetFileTimes(path, 7, localDate): `localDate` to
 // the millisecond, except for a time that the zone skips (the hour lost in spring), which

@@ -1,11 +1,13 @@
 #include "ui/settings/TFSettings.h"
 
+#include "launch/ProxyLine.h"
 #include "skin/TkucButton.h"
 #include "skin/TkucConfigWindow.h"
 #include "startup/InterfaceTexts.h"
 #include "startup/tConfigData.h"
 #include "ui/controls/TElComboBox.h"
 #include "ui/skinapply/WindowOutline.h"
+#include "update/settings/CheckModeNames.h"
 
 #include "platform/IntegerText.h"
 
@@ -34,9 +36,7 @@ using startup::TextEntry;
 
 // The check modes as the main window keeps them, in the order of the box.
 const QStringList& checkModes() {
-    static const QStringList names{QStringLiteral("Hard: MD5 Hash"), QStringLiteral("Medium: Size & Date"),
-                                   QStringLiteral("Light: Previous List")};
-    return names;
+    return update::CheckModeNames::all();
 }
 
 // What the player sees of the fixed choices, in the order of their boxes.
@@ -227,7 +227,7 @@ void TFSettings::fillProxyBox() {
     }
     int selected = 0;
     for (const QString& line : m_config.ProxyServers.Servers) {
-        const QString name = line.section(QLatin1Char('|'), 0, 0).trimmed();
+        const QString name = launch::ProxyLine::parse(line).name;
         m_boxProxy->addItem(name);
         if (name.compare(m_main.selProxy, Qt::CaseInsensitive) == 0)
             selected = m_boxProxy->count() - 1;

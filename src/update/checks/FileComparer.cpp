@@ -41,7 +41,7 @@ FileComparer::Verdict FileComparer::check(WorkflowState& s, const TFileRecord* m
     if (verdict.recordPrevious)
         s.previous->record(listed);
     if (verdict.setListDate)
-        platform::SetFileTimes(s.clientPath(listed.Name), 7, listed.Date);
+        platform::SetFileTimes(s.clientPath(listed.Name), platform::kAllFileTimes, listed.Date);
     return verdict;
 }
 

@@ -247,7 +247,7 @@ void InstallPipeline::unpack(const InstallTask& task) {
 
 void InstallPipeline::placed(const InstallTask& task) {
     if (task.record.Date != 0)
-        platform::SetFileTimes(task.placedPath, 7, task.record.Date);
+        platform::SetFileTimes(task.placedPath, platform::kAllFileTimes, task.record.Date);
     finish(task, {.installed = true});
 }
 
