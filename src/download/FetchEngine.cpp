@@ -5,11 +5,13 @@
 #include "download/RateLimiter.h"
 #include "download/ResumeRecorder.h"
 #include "download/ServerPool.h"
+#include "download/SlowTransferWatch.h"
 #include "download/TransferRate.h"
 #include "net/CurlRequest.h"
 #include "net/HttpClient.h"
 #include "net/HttpResponseHead.h"
 #include "net/HttpResult.h"
+#include "platform/WorkerThread.h"
 
 #include <curl/curl.h>
 
@@ -17,7 +19,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -27,15 +28,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Kind = DownloadFailure::Kind;
-
-// A transfer's rate counts towards the best one once it was measured over this long, so that
-// the burst of a transfer's first moment does not raise the bar for the others.
-constexpr auto kReferenceSpan = std::chrono::milliseconds(500);
-// How long the best rate is remembered after the transfers that reached it have ended: a
-// straggler is still judged against what the link gave a moment ago.
-constexpr auto kBestRateMemory = std::chrono::seconds(30);
-// A finished transfer of at least this many bytes tells how fast the server delivers.
-constexpr qint64 kMinimumFinishedBytes = 16 * 1024;
 
 // Failures that a new attempt may heal.
 bool mayHeal(const DownloadFailure& failure) {
@@ -148,20 +140,9 @@ private:
     int pollTimeout(int pollMs);
     bool stealFromStraggler();
     static qint64 bytesToCome(const Transfer& transfer);
+    // Cuts every transfer the watchdog finds too slow: its range keeps what arrived and the rest
+    // is asked for again on a new connection. True when a transfer was cut.
     bool cutSlowTransfers();
-    // The rates below which a transfer is slow.
-    struct SlowFloors {
-        double fixed = 0; // FetchOptions::slowRate, lowered under a rate limit
-        double share = 0; // the share of the best rate a transfer reached lately
-    };
-    // How a transfer fares against the floors: a cut below the fixed floor counts as one of its
-    // range's attempts, a cut below only the share of the best rate does not.
-    enum class Slowness { None, BelowShare, BelowFloor };
-    SlowFloors slowFloors(Clock::time_point now);
-    // Keeps `bytesPerSecond` as the best recent rate when it is higher, or the best is stale.
-    void noteBestRate(double bytesPerSecond, Clock::time_point now);
-    void noteFinishedRate(const Transfer& transfer, Clock::time_point now);
-    Slowness slowness(const Transfer& transfer, Clock::time_point now, const SlowFloors& floors) const;
     // Takes the transfer of `easy` out of the engine; null when it is not there.
     std::unique_ptr<Transfer> takeTransfer(CURL* easy);
     void finishTransfer(CURL* easy, CURLcode code);
@@ -208,9 +189,9 @@ private:
     const ResumeHandler m_resumed;
     CURLM* m_multi = nullptr;
 
-    std::mutex m_mutex;
+    // Its mutex guards what other threads hand over: the queue, the digests, the tallies.
+    platform::WorkerThread m_thread{[this] { curl_multi_wakeup(m_multi); }};
     std::deque<FetchJob> m_queued; // handed over, not yet seen by the engine's thread
-    bool m_stopping = false;
     struct Digest {
         quint64 key;
         QByteArray md5;
@@ -239,28 +220,23 @@ private:
         std::vector<qint64> bytes;
     };
     std::unordered_map<const FileAssembly*, FileServers> m_fileServers;
-    std::vector<ServerTally> m_tallies; // under m_mutex: the servers as of the last transfer's end
-    struct BestRate {
-        double bytesPerSecond = 0;
-        Clock::time_point at;
-    };
-    BestRate m_bestRate;
+    std::vector<ServerTally> m_tallies; // under the mutex: the servers as of the last transfer's end
+    SlowTransferWatch m_slowWatch;
 
     DigestWorker m_digest;
     ResumeRecorder m_recorder;
-    std::thread m_thread;
 };
 
 FetchEngine::Worker::Worker(FetchOptions options, ProgressHandler progress, DoneHandler done, ResumeHandler resumed)
     : m_options(options), m_progress(std::move(progress)), m_done(std::move(done)), m_resumed(std::move(resumed)),
-      m_limiter(options.maxBytesPerSecond),
+      m_limiter(options.maxBytesPerSecond), m_slowWatch(options),
       m_digest(options.digest, [this](quint64 key, const QByteArray& md5,
                                       const std::optional<trust::Sha256Digest>& sha256, int readError) {
           {
-              const std::lock_guard lock(m_mutex);
+              const std::lock_guard lock(m_thread.mutex());
               m_digests.push_back({key, md5, sha256, readError});
           }
-          curl_multi_wakeup(m_multi);
+          m_thread.wake();
       }) {
     net::initialiseCurl();
     m_multi = curl_multi_init();
@@ -268,7 +244,7 @@ FetchEngine::Worker::Worker(FetchOptions options, ProgressHandler progress, Done
     curl_multi_setopt(m_multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, connections);
     curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, connections);
     curl_multi_setopt(m_multi, CURLMOPT_MAXCONNECTS, connections);
-    m_thread = std::thread([this] { run(); });
+    m_thread.start([this] { run(); });
 }
 
 FetchEngine::Worker::~Worker() {
@@ -278,31 +254,22 @@ FetchEngine::Worker::~Worker() {
 
 void FetchEngine::Worker::fetch(FetchJob job) {
     {
-        const std::lock_guard lock(m_mutex);
+        const std::lock_guard lock(m_thread.mutex());
         m_queued.push_back(std::move(job));
     }
-    curl_multi_wakeup(m_multi);
+    m_thread.wake();
 }
 
 void FetchEngine::Worker::stop() {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    curl_multi_wakeup(m_multi);
-    if (m_thread.joinable())
-        m_thread.join();
+    m_thread.stop();
 }
 
 void FetchEngine::Worker::run() {
     const int pollMs = int(std::max<qint64>(10, m_options.progressInterval.count()));
     for (;;) {
         takeQueued();
-        {
-            const std::lock_guard lock(m_mutex);
-            if (m_stopping)
-                break;
-        }
+        if (m_thread.stopRequested())
+            break;
         startTransfers();
         resumePaused();
         int running = 0;
@@ -341,7 +308,7 @@ void FetchEngine::Worker::run() {
 }
 
 void FetchEngine::Worker::takeQueued() {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_thread.mutex());
     while (!m_queued.empty()) {
         addServers(m_queued.front());
         m_waiting.push_back(std::move(m_queued.front()));
@@ -455,12 +422,12 @@ void FetchEngine::Worker::countTransfer(const Transfer& transfer) {
     m_servers.ended(transfer.server, transfer.received, Clock::now());
     if (const auto use = m_fileServers.find(transfer.file.get()); use != m_fileServers.end())
         use->second.bytes[size_t(transfer.server)] += transfer.received;
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_thread.mutex());
     m_tallies = m_servers.tallies(Clock::now());
 }
 
 std::vector<ServerTally> FetchEngine::Worker::servers() {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_thread.mutex());
     return m_tallies;
 }
 
@@ -656,7 +623,7 @@ size_t FetchEngine::Worker::onBody(Transfer& transfer, const char* data, size_t 
         return CURL_WRITEFUNC_PAUSE;
     }
     if (!transfer.rate)
-        transfer.rate.emplace(m_options.slowWindow, Clock::now());
+        transfer.rate.emplace(m_slowWatch.rateFrom(Clock::now()));
     const FileAssembly::Range& range = transfer.file->ranges()[size_t(transfer.range)];
     const qint64 wanted = transfer.shortened ? std::min(qint64(size), range.last + 1 - range.next()) : qint64(size);
     transfer.refusal = transfer.file->write(transfer.range, data, wanted);
@@ -702,22 +669,22 @@ qint64 FetchEngine::Worker::bytesToCome(const Transfer& transfer) {
     return range.last + 1 - range.next();
 }
 
-// Cuts every transfer that keeps receiving far below a floor: its range keeps what arrived and
-// the rest is asked for again on a new connection. Below the fixed floor the server trickles,
-// whatever the other transfers get: the cut is one of the range's attempts (of the whole file's,
-// for a file that comes whole), so that a trickling server fails the file. Below only the share
-// of the best rate, the connection lags behind the others: the cut is free, as only a transfer
-// that receives bytes is judged, so every such cut moves its range on. True when a transfer was
-// cut.
 bool FetchEngine::Worker::cutSlowTransfers() {
-    const Clock::time_point now = Clock::now();
-    const SlowFloors floors = slowFloors(now);
-    std::vector<std::pair<CURL*, Slowness>> slow;
+    std::vector<SlowTransferWatch::Watched> watched;
+    watched.reserve(m_transfers.size());
     for (const auto& transfer : m_transfers) {
-        if (const Slowness found = slowness(*transfer, now, floors); found != Slowness::None)
-            slow.emplace_back(transfer->easy, found);
+        watched.push_back({.rate = transfer->rate ? &*transfer->rate : nullptr,
+                           .received = transfer->received,
+                           .exempt = transfer->reachedEnd || transfer->paused,
+                           .whole = transfer->file->whole()});
     }
-    for (const auto& [easy, found] : slow) {
+    const std::vector<SlowTransferWatch::Slowness> found = m_slowWatch.judge(watched, Clock::now());
+    std::vector<std::pair<CURL*, SlowTransferWatch::Slowness>> slow;
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (found[i] != SlowTransferWatch::Slowness::None)
+            slow.emplace_back(m_transfers[i]->easy, found[i]);
+    }
+    for (const auto& [easy, slowness] : slow) {
         // A file that failed through an earlier cut took its other transfers with it.
         const std::unique_ptr<Transfer> transfer = takeTransfer(easy);
         if (!transfer)
@@ -725,60 +692,12 @@ bool FetchEngine::Worker::cutSlowTransfers() {
         FileAssembly::Range& range = transfer->file->ranges()[size_t(transfer->range)];
         range.running = false;
         range.freshConnection = true;
-        if (found == Slowness::BelowFloor)
-            retryOrEnd(*transfer, DownloadFailure::transfer(QStringLiteral("slower than %1 bytes/s for %2 s")
-                                                                .arg(qint64(floors.fixed))
-                                                                .arg(double(m_options.slowWindow.count()) / 1000.0)));
+        // Below the fixed floor the cut is one of the range's attempts (of the whole file's, for
+        // a file that comes whole), so that a trickling server fails the file.
+        if (slowness == SlowTransferWatch::Slowness::BelowFloor)
+            retryOrEnd(*transfer, m_slowWatch.countedCut());
     }
     return !slow.empty();
-}
-
-void FetchEngine::Worker::noteBestRate(double bytesPerSecond, Clock::time_point now) {
-    if (bytesPerSecond >= m_bestRate.bytesPerSecond || now - m_bestRate.at > kBestRateMemory)
-        m_bestRate = {bytesPerSecond, now};
-}
-
-void FetchEngine::Worker::noteFinishedRate(const Transfer& transfer, Clock::time_point now) {
-    // Small files (chunks of a patch) end before any running transfer is measured; the rate of a
-    // finished one, its round trip included, stands in for them, so that a trickling
-    // connection is also given up among small files.
-    const double seconds = std::chrono::duration<double>(now - transfer.began).count();
-    if (transfer.received >= kMinimumFinishedBytes && seconds > 0)
-        noteBestRate(double(transfer.received) / seconds, now);
-}
-
-// Notes how far every transfer got and returns the rates below which one is slow.
-FetchEngine::Worker::SlowFloors FetchEngine::Worker::slowFloors(Clock::time_point now) {
-    double best = 0;
-    for (const auto& transfer : m_transfers) {
-        if (!transfer->rate)
-            continue;
-        transfer->rate->note(now, transfer->received);
-        if (transfer->rate->span() >= kReferenceSpan)
-            best = std::max(best, transfer->rate->bytesPerSecond());
-    }
-    noteBestRate(best, now);
-    // A rate limit slows every transfer alike: the fixed floor stays below the same share of it.
-    double fixed = double(m_options.slowRate);
-    if (m_limiter.limits())
-        fixed = std::min(fixed, m_options.slowShare * double(m_options.maxBytesPerSecond));
-    return {.fixed = fixed, .share = m_options.slowShare * m_bestRate.bytesPerSecond};
-}
-
-// A file that comes whole is cut only below the fixed floor: a cut starts it again from nothing,
-// which pays only against a server that trickles. A transfer that waits for its turn under the
-// rate limit is never cut.
-FetchEngine::Worker::Slowness FetchEngine::Worker::slowness(const Transfer& transfer, Clock::time_point now,
-                                                            const SlowFloors& floors) const {
-    if (!transfer.rate || transfer.reachedEnd || transfer.paused ||
-        now - transfer.rate->started() < m_options.slowGrace + m_options.slowWindow)
-        return Slowness::None;
-    const double rate = transfer.rate->bytesPerSecond();
-    if (rate < floors.fixed)
-        return Slowness::BelowFloor;
-    if (rate < floors.share && !transfer.file->whole())
-        return Slowness::BelowShare;
-    return Slowness::None;
 }
 
 std::unique_ptr<FetchEngine::Worker::Transfer> FetchEngine::Worker::takeTransfer(CURL* easy) {
@@ -811,7 +730,7 @@ void FetchEngine::Worker::finishTransfer(CURL* easy, CURLcode code) {
     const DownloadFailure failure = failureOf(*transfer, code);
     if (failure.kind == Kind::None) {
         m_servers.succeeded(transfer->server);
-        noteFinishedRate(*transfer, Clock::now());
+        m_slowWatch.noteFinished(transfer->received, transfer->began, Clock::now());
         file->complete(transfer->range);
         if (file->allDone()) {
             // The file is whole; it is reported once its digest has caught up.
@@ -889,7 +808,7 @@ void FetchEngine::Worker::advanceDigests() {
 void FetchEngine::Worker::takeDigests() {
     std::vector<Digest> digests;
     {
-        const std::lock_guard lock(m_mutex);
+        const std::lock_guard lock(m_thread.mutex());
         digests.swap(m_digests);
     }
     for (const Digest& digest : digests) {
