@@ -1,10 +1,9 @@
 #include "download/FetchEngine.h"
 
-#include "download/DigestWorker.h"
 #include "download/FileAssembly.h"
+#include "download/FileUpkeep.h"
 #include "download/RangeTransfer.h"
 #include "download/RateLimiter.h"
-#include "download/ResumeRecorder.h"
 #include "download/ServerScheduler.h"
 #include "download/SlowTransferWatch.h"
 #include "net/CurlRequest.h"
@@ -31,12 +30,6 @@ bool mayHeal(const DownloadFailure& failure) {
     return failure.kind == Kind::Transfer || failure.kind == Kind::Connect ||
            (failure.kind == Kind::HttpStatus && failure.httpStatus >= 500);
 }
-
-// A resumable file's progress is handed to the control file writer after this many new
-// bytes, or after the interval when fewer arrived. The writer takes the newest when it is
-// free, so on a fast link the records follow the disk's pace, a few MiB behind the transfers.
-constexpr qint64 kRecordBytes = qint64(4) * 1024 * 1024;
-constexpr auto kRecordInterval = std::chrono::seconds(1);
 
 } // namespace
 
@@ -75,20 +68,12 @@ private:
     // A transfer that failed: its range is asked for again, on another server when the file
     // has one, until the range had its attempts; then the file fails.
     void retryOrEnd(const RangeTransfer& transfer, const DownloadFailure& failure);
-    void beginDigest(FileAssembly& file);
-    void advanceDigests();
+    // Ends every file whose digest arrived.
     void takeDigests();
     void restartWhole(FileAssembly& file);
     void startOver(FileAssembly& file);
     // Ends the file's transfers, digest and control file, then resets it with `reset`.
     void beginAgain(FileAssembly& file, void (FileAssembly::*reset)());
-    // Queues a control file update for every resumable file that received enough since its last.
-    void recordProgress();
-    // Removes a resumable file's control file once no record of it is being written.
-    void dropRecord(FileAssembly& file);
-    // Closes an unfinished file: a recordable one keeps its target and a control file brought
-    // up to date, any other is removed.
-    void setAside(FileAssembly& file);
     void endFile(const std::shared_ptr<FileAssembly>& file, DownloadFailure failure, const QByteArray& md5 = {},
                  const std::optional<trust::Sha256Digest>& sha256 = {});
     void removeTransfersOf(const FileAssembly& file);
@@ -100,24 +85,15 @@ private:
     const ResumeHandler m_resumed;
     CURLM* m_multi = nullptr;
 
-    // Its mutex guards what other threads hand over: the queue, the digests, the tallies.
+    // Its mutex guards what other threads hand over: the queue and the tallies.
     platform::WorkerThread m_thread{[this] { curl_multi_wakeup(m_multi); }};
     std::deque<FetchJob> m_queued; // handed over, not yet seen by the engine's thread
-    struct Digest {
-        quint64 key;
-        QByteArray md5;
-        std::optional<trust::Sha256Digest> sha256;
-        int readError;
-    };
-    std::vector<Digest> m_digests; // finished, not yet seen by the engine's thread
 
     // The rest belongs to the engine's thread.
     std::deque<FetchJob> m_waiting;
     std::vector<std::shared_ptr<FileAssembly>> m_open; // started, in the order they started
     // Fetched whole, waiting for the digest of their bytes, by digest key.
     std::map<quint64, std::shared_ptr<FileAssembly>> m_digesting;
-    std::unordered_map<quint64, qint64> m_advanced; // bytes handed to the digest, by key
-    quint64 m_lastDigestKey = 0;
     std::vector<std::unique_ptr<RangeTransfer>> m_transfers;
     std::unordered_map<quint64, qint64> m_reported;
     Clock::time_point m_nextReport = Clock::now();
@@ -127,22 +103,13 @@ private:
     ServerScheduler m_servers;
     std::vector<ServerTally> m_tallies; // under the mutex: the servers as of the last transfer's end
     SlowTransferWatch m_slowWatch;
-
-    DigestWorker m_digest;
-    ResumeRecorder m_recorder;
+    FileUpkeep m_upkeep;
 };
 
 FetchEngine::Worker::Worker(FetchOptions options, ProgressHandler progress, DoneHandler done, ResumeHandler resumed)
     : m_options(options), m_progress(std::move(progress)), m_done(std::move(done)), m_resumed(std::move(resumed)),
       m_limiter(options.maxBytesPerSecond), m_servers(options), m_slowWatch(options),
-      m_digest(options.digest, [this](quint64 key, const QByteArray& md5,
-                                      const std::optional<trust::Sha256Digest>& sha256, int readError) {
-          {
-              const std::lock_guard lock(m_thread.mutex());
-              m_digests.push_back({key, md5, sha256, readError});
-          }
-          m_thread.wake();
-      }) {
+      m_upkeep(options.digest, [this] { m_thread.wake(); }) {
     net::initialiseCurl();
     m_multi = curl_multi_init();
     const long connections = m_servers.connectionsPerServer();
@@ -188,22 +155,20 @@ void FetchEngine::Worker::run() {
             }
         }
         finished = cutSlowTransfers() || finished;
-        advanceDigests();
-        recordProgress();
+        m_upkeep.follow(m_open, Clock::now());
         takeDigests();
         reportProgress();
         if (!finished)
             curl_multi_poll(m_multi, nullptr, 0, pollTimeout(pollMs), nullptr);
     }
-    m_digest.stop();
-    m_recorder.stop();
+    m_upkeep.stop();
     for (const auto& transfer : m_transfers)
         curl_multi_remove_handle(m_multi, transfer->easy());
     m_transfers.clear();
     for (const auto& file : m_open)
-        setAside(*file);
+        m_upkeep.setAside(*file);
     for (const auto& [key, file] : m_digesting) {
-        dropRecord(*file);
+        m_upkeep.dropRecord(*file);
         file->discard();
     }
     m_open.clear();
@@ -256,7 +221,7 @@ void FetchEngine::Worker::startTransfers() {
         }
         m_open.push_back(file);
         m_servers.opened(*file);
-        beginDigest(*file);
+        m_upkeep.begin(*file);
         if (file->resumedBytes() > 0 && m_resumed)
             m_resumed(file->job().id, file->resumedBytes());
         startRange(file, file->nextIdleRange(), server);
@@ -424,7 +389,7 @@ void FetchEngine::Worker::finishTransfer(CURL* easy, CURLcode code) {
             // The file is whole; it is reported once its digest has caught up.
             std::erase(m_open, file);
             m_digesting[file->digestKey()] = file;
-            m_digest.advance(file->digestKey(), file->received(), true);
+            m_upkeep.complete(*file);
         }
         return;
     }
@@ -447,29 +412,8 @@ void FetchEngine::Worker::retryOrEnd(const RangeTransfer& transfer, const Downlo
     endFile(file, failure);
 }
 
-void FetchEngine::Worker::beginDigest(FileAssembly& file) {
-    file.setDigestKey(++m_lastDigestKey);
-    m_digest.begin(file.digestKey(), file.target());
-}
-
-void FetchEngine::Worker::advanceDigests() {
-    for (const auto& file : m_open) {
-        const qint64 inOrder = file->inOrder();
-        qint64& advanced = m_advanced[file->digestKey()];
-        if (inOrder != advanced) {
-            advanced = inOrder;
-            m_digest.advance(file->digestKey(), inOrder, false);
-        }
-    }
-}
-
 void FetchEngine::Worker::takeDigests() {
-    std::vector<Digest> digests;
-    {
-        const std::lock_guard lock(m_thread.mutex());
-        digests.swap(m_digests);
-    }
-    for (const Digest& digest : digests) {
+    for (const FileUpkeep::Digest& digest : m_upkeep.takeDigests()) {
         const auto at = m_digesting.find(digest.key);
         if (at == m_digesting.end())
             continue;
@@ -494,52 +438,18 @@ void FetchEngine::Worker::startOver(FileAssembly& file) {
 
 void FetchEngine::Worker::beginAgain(FileAssembly& file, void (FileAssembly::*reset)()) {
     removeTransfersOf(file);
-    m_digest.forget(file.digestKey());
-    m_advanced.erase(file.digestKey());
-    dropRecord(file);
+    m_upkeep.forget(file);
+    m_upkeep.dropRecord(file);
     (file.*reset)();
     m_servers.forgetBytes(file);
-    beginDigest(file);
-}
-
-void FetchEngine::Worker::recordProgress() {
-    const Clock::time_point now = Clock::now();
-    for (const auto& file : m_open) {
-        if (!file->recordable() || file->awaitingConfirmation())
-            continue;
-        const qint64 fresh = file->received() - file->recordedBytes();
-        if (fresh <= 0 || (fresh < kRecordBytes && now < file->recordedAt() + kRecordInterval))
-            continue;
-        file->setRecorded(file->received(), now);
-        m_recorder.record(file->controlPath(), file->target(), file->record());
-    }
-}
-
-void FetchEngine::Worker::dropRecord(FileAssembly& file) {
-    if (!file.job().resumable)
-        return;
-    m_recorder.forget(file.controlPath());
-    ResumeRecord::remove(file.controlPath());
-}
-
-void FetchEngine::Worker::setAside(FileAssembly& file) {
-    if (file.recordable() && file.isOpen()) {
-        m_recorder.forget(file.controlPath());
-        if (ResumeRecorder::write(*file.target(), file.controlPath(), file.record())) {
-            file.close();
-            return;
-        }
-    }
-    dropRecord(file);
-    file.discard();
+    m_upkeep.begin(file);
 }
 
 void FetchEngine::Worker::endFile(const std::shared_ptr<FileAssembly>& file, DownloadFailure failure,
                                   const QByteArray& md5, const std::optional<trust::Sha256Digest>& sha256) {
     removeTransfersOf(*file);
     std::erase(m_open, file);
-    m_digest.forget(file->digestKey());
-    m_advanced.erase(file->digestKey());
+    m_upkeep.forget(*file);
     m_reported.erase(file->job().id);
     FetchOutcome outcome;
     outcome.id = file->job().id;
@@ -549,12 +459,12 @@ void FetchEngine::Worker::endFile(const std::shared_ptr<FileAssembly>& file, Dow
         outcome.md5 = md5;
         outcome.sha256 = sha256;
         outcome.length = file->received();
-        dropRecord(*file);
+        m_upkeep.dropRecord(*file);
         file->close();
     } else if (mayHeal(outcome.failure)) {
-        setAside(*file); // a later fetch may take up what arrived
+        m_upkeep.setAside(*file); // a later fetch may take up what arrived
     } else {
-        dropRecord(*file);
+        m_upkeep.dropRecord(*file);
         file->discard();
     }
     m_done(outcome);
