@@ -3,7 +3,7 @@
 #include "download/FileAssembly.h"
 #include "download/FileUpkeep.h"
 #include "download/RangeTransfer.h"
-#include "download/RateLimiter.h"
+#include "download/RateTurns.h"
 #include "download/ServerScheduler.h"
 #include "download/SlowTransferWatch.h"
 #include "net/CurlRequest.h"
@@ -54,10 +54,6 @@ private:
     bool leaveServer(const RangeTransfer& transfer, const DownloadFailure& failure);
     // The end of a transfer taken out of the engine, for its server's tally and its file's.
     void countTransfer(const RangeTransfer& transfer);
-    void resumePaused();
-    // How long the loop may wait for network events: the progress interval, or less when a
-    // paused transfer may go on sooner.
-    int pollTimeout(int pollMs);
     bool stealFromStraggler();
     // Cuts every transfer the watchdog finds too slow: its range keeps what arrived and the rest
     // is asked for again on a new connection. True when a transfer was cut.
@@ -97,9 +93,7 @@ private:
     std::vector<std::unique_ptr<RangeTransfer>> m_transfers;
     std::unordered_map<quint64, qint64> m_reported;
     Clock::time_point m_nextReport = Clock::now();
-    RateLimiter m_limiter;
-    quint64 m_lastSequence = 0;
-    quint64 m_lastResumed = 0;
+    RateTurns m_turns;
     ServerScheduler m_servers;
     std::vector<ServerTally> m_tallies; // under the mutex: the servers as of the last transfer's end
     SlowTransferWatch m_slowWatch;
@@ -108,7 +102,7 @@ private:
 
 FetchEngine::Worker::Worker(FetchOptions options, ProgressHandler progress, DoneHandler done, ResumeHandler resumed)
     : m_options(options), m_progress(std::move(progress)), m_done(std::move(done)), m_resumed(std::move(resumed)),
-      m_limiter(options.maxBytesPerSecond), m_servers(options), m_slowWatch(options),
+      m_turns(options.maxBytesPerSecond), m_servers(options), m_slowWatch(options),
       m_upkeep(options.digest, [this] { m_thread.wake(); }) {
     net::initialiseCurl();
     m_multi = curl_multi_init();
@@ -143,7 +137,7 @@ void FetchEngine::Worker::run() {
         if (m_thread.stopRequested())
             break;
         startTransfers();
-        resumePaused();
+        m_turns.resumePaused(m_transfers);
         int running = 0;
         curl_multi_perform(m_multi, &running);
         bool finished = false;
@@ -159,7 +153,7 @@ void FetchEngine::Worker::run() {
         takeDigests();
         reportProgress();
         if (!finished)
-            curl_multi_poll(m_multi, nullptr, 0, pollTimeout(pollMs), nullptr);
+            curl_multi_poll(m_multi, nullptr, 0, m_turns.pollTimeout(m_transfers, pollMs, Clock::now()), nullptr);
     }
     m_upkeep.stop();
     for (const auto& transfer : m_transfers)
@@ -257,44 +251,12 @@ std::vector<ServerTally> FetchEngine::Worker::servers() {
 }
 
 void FetchEngine::Worker::startRange(const std::shared_ptr<FileAssembly>& file, int range, int server) {
-    auto transfer = std::make_unique<RangeTransfer>(file, range, server, m_options, m_limiter, m_slowWatch);
-    transfer->sequence = ++m_lastSequence;
+    auto transfer = std::make_unique<RangeTransfer>(file, range, server, m_options, m_turns.limiter(), m_slowWatch);
+    transfer->sequence = m_turns.nextSequence();
     transfer->bytes().running = true;
     m_servers.started(server, Clock::now());
     curl_multi_add_handle(m_multi, transfer->easy());
     m_transfers.push_back(std::move(transfer));
-}
-
-void FetchEngine::Worker::resumePaused() {
-    if (!m_limiter.limits())
-        return;
-    // Turns go round in the order the transfers started, beginning after the one that went on
-    // last; a transfer that takes more than the budget allows pauses itself again.
-    const auto turn = std::partition_point(m_transfers.begin(), m_transfers.end(), [this](const auto& transfer) {
-        return transfer->sequence <= m_lastResumed;
-    });
-    std::vector<RangeTransfer*> order;
-    for (auto it = turn; it != m_transfers.end(); ++it)
-        order.push_back(it->get());
-    for (auto it = m_transfers.begin(); it != turn; ++it)
-        order.push_back(it->get());
-    for (RangeTransfer* transfer : order) {
-        if (!transfer->paused)
-            continue;
-        if (m_limiter.untilReady(Clock::now()).count() > 0)
-            return;
-        transfer->paused = false;
-        m_lastResumed = transfer->sequence;
-        curl_easy_pause(transfer->easy(), CURLPAUSE_CONT);
-    }
-}
-
-int FetchEngine::Worker::pollTimeout(int pollMs) {
-    const bool anyPaused =
-        std::any_of(m_transfers.begin(), m_transfers.end(), [](const auto& transfer) { return transfer->paused; });
-    if (!anyPaused)
-        return pollMs;
-    return int(std::min<qint64>(pollMs, m_limiter.untilReady(Clock::now()).count()));
 }
 
 // With nothing left to start, a free connection takes over the second half of the running range

@@ -64,6 +64,11 @@ RangeTransfer::~RangeTransfer() {
     curl_slist_free_all(m_headers);
 }
 
+void RangeTransfer::goOn() {
+    paused = false;
+    curl_easy_pause(m_easy, CURLPAUSE_CONT);
+}
+
 size_t RangeTransfer::headerCallback(char* data, size_t size, size_t count, void* transfer) {
     return static_cast<RangeTransfer*>(transfer)->onHeader(QByteArrayView(data, qsizetype(size * count)));
 }

@@ -36,6 +36,8 @@ public:
     CURL* easy() const { return m_easy; }
     FileAssembly::Range& bytes() const { return file->ranges()[size_t(range)]; }
 
+    // A transfer paused for the shared rate budget goes on.
+    void goOn();
     // Why the transfer ended, once libcurl said `code`: none when its range has what it asked
     // for. `stallTime` names the stall of a transfer cut for receiving nothing.
     DownloadFailure failure(CURLcode code, std::chrono::milliseconds stallTime) const;
