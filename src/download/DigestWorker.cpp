@@ -24,8 +24,9 @@ struct DigestWorker::File {
     bool complete = false;
 };
 
-DigestWorker::DigestWorker(FileDigest kind, Finished finished)
-    : m_kind(kind), m_finished(std::move(finished)), m_thread([this] { run(); }) {}
+DigestWorker::DigestWorker(FileDigest kind, Finished finished) : m_kind(kind), m_finished(std::move(finished)) {
+    m_thread.start([this] { run(); });
+}
 
 DigestWorker::~DigestWorker() {
     stop();
@@ -38,35 +39,29 @@ void DigestWorker::begin(quint64 key, std::shared_ptr<const platform::RandomAcce
         entry->sha256.emplace();
     else
         entry->md5.emplace();
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_thread.mutex());
     m_files[key] = std::move(entry);
 }
 
 void DigestWorker::advance(quint64 key, qint64 written, bool complete) {
     {
-        const std::lock_guard lock(m_mutex);
+        const std::lock_guard lock(m_thread.mutex());
         const auto at = m_files.find(key);
         if (at == m_files.end())
             return;
         at->second->written = written;
         at->second->complete = complete;
     }
-    m_wake.notify_one();
+    m_thread.wake();
 }
 
 void DigestWorker::forget(quint64 key) {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_thread.mutex());
     m_files.erase(key);
 }
 
 void DigestWorker::stop() {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_one();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_thread.stop();
 }
 
 void DigestWorker::run() {
@@ -77,10 +72,8 @@ void DigestWorker::run() {
         qint64 until = 0;
         bool complete = false;
         {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [&] {
-                if (m_stopping)
-                    return true;
+            std::unique_lock lock(m_thread.mutex());
+            const bool working = m_thread.waitForWork(lock, [&] {
                 for (const auto& [k, f] : m_files) {
                     if (f->digested < f->written || f->complete) {
                         key = k;
@@ -92,7 +85,7 @@ void DigestWorker::run() {
                 }
                 return false;
             });
-            if (m_stopping)
+            if (!working)
                 return;
         }
         // The file is digested outside the lock; a file forgotten meanwhile is simply not reported.
@@ -115,7 +108,7 @@ void DigestWorker::run() {
         if (!complete && readError == 0)
             continue;
         {
-            const std::lock_guard lock(m_mutex);
+            const std::lock_guard lock(m_thread.mutex());
             const auto at = m_files.find(key);
             if (at == m_files.end() || at->second != file)
                 continue;

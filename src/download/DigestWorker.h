@@ -1,18 +1,16 @@
 #pragma once
 
 #include "download/FetchJob.h"
+#include "platform/WorkerThread.h"
 #include "trust/Sha256.h"
 
 #include <QByteArray>
 #include <QtGlobal>
 
-#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 namespace kaldoria::platform {
 class RandomAccessFile;
@@ -54,11 +52,8 @@ private:
 
     const FileDigest m_kind;
     Finished m_finished;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::map<quint64, std::shared_ptr<File>> m_files;
-    bool m_stopping = false;
-    std::thread m_thread;
+    std::map<quint64, std::shared_ptr<File>> m_files; // under the thread's mutex
+    platform::WorkerThread m_thread;
 };
 
 } // namespace kaldoria::download

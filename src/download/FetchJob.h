@@ -26,6 +26,7 @@ struct FetchJob {
 
     int servers() const { return 1 + int(mirrors.size()); }
     const QString& address(int server) const { return server == 0 ? url : mirrors.at(server - 1); }
+    bool isHttps(int server) const { return address(server).startsWith(QLatin1String("https:"), Qt::CaseInsensitive); }
     // A file fetched in several ranges keeps a control file beside its target (see
     // ResumeRecord) while it arrives, and a fetch that is stopped or fails on the way keeps
     // its target, so that a later fetch into the same path takes up where it ended, from

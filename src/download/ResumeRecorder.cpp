@@ -4,7 +4,9 @@
 
 namespace kaldoria::download {
 
-ResumeRecorder::ResumeRecorder() : m_thread([this] { run(); }) {}
+ResumeRecorder::ResumeRecorder() {
+    m_thread.start([this] { run(); });
+}
 
 ResumeRecorder::~ResumeRecorder() {
     stop();
@@ -13,26 +15,20 @@ ResumeRecorder::~ResumeRecorder() {
 void ResumeRecorder::record(const QString& path, std::shared_ptr<const platform::RandomAccessFile> target,
                             ResumeRecord record) {
     {
-        const std::lock_guard lock(m_mutex);
+        const std::lock_guard lock(m_thread.mutex());
         m_pending[path] = {std::move(target), std::move(record)};
     }
-    m_wake.notify_all();
+    m_thread.wake();
 }
 
 void ResumeRecorder::forget(const QString& path) {
-    std::unique_lock lock(m_mutex);
+    std::unique_lock lock(m_thread.mutex());
     m_pending.erase(path);
-    m_wake.wait(lock, [&] { return m_writing != path; });
+    m_thread.waitUntil(lock, [&] { return m_writing != path; });
 }
 
 void ResumeRecorder::stop() {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_thread.stop();
 }
 
 bool ResumeRecorder::write(const platform::RandomAccessFile& target, const QString& path, const ResumeRecord& record) {
@@ -40,10 +36,9 @@ bool ResumeRecorder::write(const platform::RandomAccessFile& target, const QStri
 }
 
 void ResumeRecorder::run() {
-    std::unique_lock lock(m_mutex);
+    std::unique_lock lock(m_thread.mutex());
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || !m_pending.empty(); });
-        if (m_stopping)
+        if (!m_thread.waitForWork(lock, [this] { return !m_pending.empty(); }))
             return;
         const auto next = m_pending.begin();
         const QString path = next->first;
@@ -54,7 +49,7 @@ void ResumeRecorder::run() {
         write(*pending.target, path, pending.record);
         lock.lock();
         m_writing.clear();
-        m_wake.notify_all();
+        m_thread.wake(); // forget() may wait for this write
     }
 }
 

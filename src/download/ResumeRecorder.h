@@ -1,14 +1,12 @@
 #pragma once
 
 #include "download/ResumeRecord.h"
+#include "platform/WorkerThread.h"
 
 #include <QString>
 
-#include <condition_variable>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace kaldoria::platform {
 class RandomAccessFile;
@@ -51,12 +49,10 @@ private:
 
     void run();
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
+    // Under the thread's mutex.
     std::map<QString, Pending> m_pending;
     QString m_writing; // the control file being written, empty when none
-    bool m_stopping = false;
-    std::thread m_thread;
+    platform::WorkerThread m_thread;
 };
 
 } // namespace kaldoria::download

@@ -44,7 +44,9 @@ InstallPipeline::InstallPipeline(download::FetchOptions options, Handlers handle
                                            },
                                            [this](const download::FetchOutcome& outcome) { fetched(outcome); },
                                            [this](quint64 id, qint64 present) { resumed(int(id), present); }),
-      m_patcher(patcherHooks()), m_worker([this] { workLoop(); }) {}
+      m_patcher(patcherHooks()) {
+    m_worker.start([this] { workLoop(); });
+}
 
 ChunkPatcher::Hooks InstallPipeline::patcherHooks() {
     return {
@@ -76,9 +78,7 @@ void InstallPipeline::start(std::vector<InstallTask> tasks) {
     for (size_t i = 0; i < m_tasks.size(); ++i) {
         m_tasks[i].index = int(i);
         if (m_tasks[i].address.isEmpty()) {
-            const std::lock_guard lock(m_mutex);
-            m_toUnpack.push_back(int(i));
-            m_wake.notify_one();
+            queueUnpack(int(i));
         } else if (!m_tasks[i].indexAddress.isEmpty()) {
             postPatchStep([this, &task = m_tasks[i]] { m_patcher.begin(task); });
         } else {
@@ -124,9 +124,19 @@ void InstallPipeline::resumed(int index, qint64 present) {
 }
 
 void InstallPipeline::postPatchStep(std::function<void()> step) {
-    const std::lock_guard lock(m_mutex);
-    m_patchSteps.push_back(std::move(step));
-    m_wake.notify_one();
+    {
+        const std::lock_guard lock(m_worker.mutex());
+        m_patchSteps.push_back(std::move(step));
+    }
+    m_worker.wake();
+}
+
+void InstallPipeline::queueUnpack(int index) {
+    {
+        const std::lock_guard lock(m_worker.mutex());
+        m_toUnpack.push_back(index);
+    }
+    m_worker.wake();
 }
 
 void InstallPipeline::fetched(const download::FetchOutcome& outcome) {
@@ -162,9 +172,7 @@ void InstallPipeline::fetched(const download::FetchOutcome& outcome) {
         finish(task, {.reason = mismatch});
         return;
     }
-    const std::lock_guard lock(m_mutex);
-    m_toUnpack.push_back(task.index);
-    m_wake.notify_one();
+    queueUnpack(task.index);
 }
 
 void InstallPipeline::workLoop() {
@@ -172,9 +180,8 @@ void InstallPipeline::workLoop() {
         std::function<void()> step;
         int index = 0;
         {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_toUnpack.empty() || !m_patchSteps.empty(); });
-            if (m_stopping)
+            std::unique_lock lock(m_worker.mutex());
+            if (!m_worker.waitForWork(lock, [this] { return !m_toUnpack.empty() || !m_patchSteps.empty(); }))
                 return;
             if (!m_patchSteps.empty()) {
                 step = std::move(m_patchSteps.front());
@@ -258,15 +265,7 @@ void InstallPipeline::finish(const InstallTask& task, InstallResult result) {
 
 void InstallPipeline::stop() {
     m_engine.stop();
-    {
-        const std::lock_guard lock(m_mutex);
-        if (m_stopping && !m_worker.joinable())
-            return;
-        m_stopping = true;
-        m_wake.notify_one();
-    }
-    if (m_worker.joinable())
-        m_worker.join();
+    m_worker.stop();
     // Packed files that were fetched but not extracted are of no use to anyone.
     for (const int index : m_toUnpack)
         QFile::remove(m_tasks[size_t(index)].packedPath);

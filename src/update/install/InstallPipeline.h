@@ -4,12 +4,10 @@
 #include "update/install/patch/ChunkPatcher.h"
 
 #include "download/FetchEngine.h"
+#include "platform/WorkerThread.h"
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace kaldoria::update {
@@ -62,7 +60,9 @@ private:
     void resumed(int index, qint64 present);
     // Runs on the work thread: extractions, and the chunk patcher's steps in between.
     void workLoop();
+    // Hand work to the work thread.
     void postPatchStep(std::function<void()> step);
+    void queueUnpack(int index);
     ChunkPatcher::Hooks patcherHooks();
     void unpack(const InstallTask& task);
     // The file's new version is in place: its date is set and the task is done.
@@ -76,13 +76,11 @@ private:
     std::vector<int> m_attempts;
     download::FetchEngine m_engine;
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
+    // Under the work thread's mutex.
     std::deque<int> m_toUnpack;
     std::deque<std::function<void()>> m_patchSteps;
-    bool m_stopping = false;
     ChunkPatcher m_patcher; // on the work thread only
-    std::thread m_worker;
+    platform::WorkerThread m_worker;
 };
 
 } // namespace kaldoria::update

@@ -1,0 +1,106 @@
+#include "download/ServerScheduler.h"
+
+#include "download/FileAssembly.h"
+
+#include <algorithm>
+
+namespace kaldoria::download {
+
+namespace {
+
+using Kind = DownloadFailure::Kind;
+
+// Failures that say something about the server that answered, or failed to: another server may
+// do better. A full disk or an unwritable target would fail on any server.
+bool serverMayBeAtFault(const DownloadFailure& failure) {
+    return failure.kind == Kind::HttpStatus || failure.kind == Kind::Connect || failure.kind == Kind::Certificate ||
+           failure.kind == Kind::Transfer || failure.kind == Kind::Oversized;
+}
+
+} // namespace
+
+ServerScheduler::ServerScheduler(const FetchOptions& options)
+    : m_connections(options.connections), m_streamsPerConnection(options.streamsPerConnection),
+      m_smallFileConnections(options.smallFileConnections) {}
+
+long ServerScheduler::connectionsPerServer() const {
+    // The engine keeps large files to `connections` itself; libcurl only bounds the whole.
+    return std::max({1, m_connections, m_smallFileConnections});
+}
+
+bool ServerScheduler::addServers(const FetchJob& job) {
+    if (job.servers() <= m_pool.count())
+        return false;
+    m_pool.reserve(job.servers());
+    return true;
+}
+
+int ServerScheduler::transferLimit(const FetchJob& job, int server) const {
+    const int connections = std::max(1, m_connections);
+    const int limit = job.isHttps(server) ? connections * std::max(1, m_streamsPerConnection) : connections;
+    return job.small ? std::max(limit, m_smallFileConnections) : limit;
+}
+
+bool ServerScheduler::refused(const FileAssembly* file, int server) const {
+    const auto use = file ? m_files.find(file) : m_files.end();
+    return use != m_files.end() && use->second.refused[size_t(server)];
+}
+
+int ServerScheduler::serverFor(const FetchJob& job, const FileAssembly* file, Clock::time_point now) const {
+    const auto usable = [&](int server) { return !refused(file, server); };
+    const auto hasRoom = [&](int server, int running) { return running < transferLimit(job, server); };
+    const int chosen = m_pool.choose(job.servers(), usable, hasRoom, now);
+    if (chosen >= 0 || hasOtherServer(job, file, -1))
+        return chosen;
+    // Every server of the file failed: the file's own server is asked again, and its failures
+    // count against the range's attempts as with one server.
+    return hasRoom(0, m_pool.running(0)) ? 0 : -1;
+}
+
+bool ServerScheduler::hasOtherServer(const FetchJob& job, const FileAssembly* file, int except) const {
+    for (int server = 0; server < job.servers(); ++server) {
+        if (server != except && m_pool.live(server) && !refused(file, server))
+            return true;
+    }
+    return false;
+}
+
+void ServerScheduler::opened(const FileAssembly& file) {
+    const size_t servers = size_t(file.job().servers());
+    m_files[&file] = {std::vector<bool>(servers), std::vector<qint64>(servers)};
+}
+
+void ServerScheduler::ended(const FileAssembly& file, int server, qint64 received, Clock::time_point now) {
+    m_pool.ended(server, received, now);
+    if (const auto use = m_files.find(&file); use != m_files.end())
+        use->second.bytes[size_t(server)] += received;
+}
+
+bool ServerScheduler::leave(const FileAssembly& file, int server, const DownloadFailure& failure) {
+    if (!serverMayBeAtFault(failure))
+        return false;
+    if (failure.kind == Kind::HttpStatus && failure.httpStatus < 500)
+        m_pool.succeeded(server); // the server answered; it lacks this file
+    else
+        m_pool.failed(server, failure);
+    if (!hasOtherServer(file.job(), &file, server))
+        return false;
+    m_files[&file].refused[size_t(server)] = true;
+    return true;
+}
+
+void ServerScheduler::forgetBytes(const FileAssembly& file) {
+    if (const auto use = m_files.find(&file); use != m_files.end())
+        std::fill(use->second.bytes.begin(), use->second.bytes.end(), 0);
+}
+
+std::vector<qint64> ServerScheduler::close(const FileAssembly& file) {
+    std::vector<qint64> bytes;
+    if (const auto use = m_files.find(&file); use != m_files.end()) {
+        bytes = std::move(use->second.bytes);
+        m_files.erase(use);
+    }
+    return bytes;
+}
+
+} // namespace kaldoria::download
