@@ -4,7 +4,7 @@
 // Used by run.sh against aria2c and unrar.
 #include "startup/tConfigData.h"
 #include "update/TUpdateWorkflow.h"
-#include "update/UpdateView.h"
+#include "update/report/UpdateView.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "app/TerminalView.h"
 
-#include "update/ByteSizeText.h"
+#include "update/report/ByteSizeText.h"
 
 #include <QByteArray>
 

@@ -72,7 +72,7 @@ void PlanInstall::showTotal(int percent) {
 }
 
 void PlanInstall::finish(startup::TextEntry statusEntry) {
-    m_s.reportOutcome(statusEntry, 0);
+    m_s.report.reportOutcome(statusEntry, 0);
     m_s.view.setStartButtonEnabled(true);
     m_s.view.setCheckAllVisible(true);
 }

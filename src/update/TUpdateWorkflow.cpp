@@ -176,8 +176,7 @@ void TUpdateWorkflow::RunUpdate() {
         return;
     BusyScope busy(*this);
     // A run again (the window's retry) is judged on its own: what it cannot do counts anew.
-    m_s.failedFiles = 0;
-    m_s.listMissing = false;
+    m_s.report.startRun();
     applyRateLimit();
     TServerSelector::Options options;
     options.usePing = m_config.UpdateServers.UsePing;
@@ -238,7 +237,7 @@ QString TUpdateWorkflow::fetchList() {
             return QStringLiteral("cancelled");
         if (failure.kind != download::DownloadFailure::Kind::None) {
             QFile::remove(packed);
-            return m_s.downloadFailure(failure);
+            return m_s.report.downloadFailure(failure);
         }
     }
     m_s.view.setStatusText(m_s.text(startup::TextEntry::UnpackingPrefix) + ServerLayout::list());
@@ -247,7 +246,7 @@ QString TUpdateWorkflow::fetchList() {
     if (result.status != unpack::UnpackResult::Status::Unpacked) {
         QFile::remove(list);
         if (result.diskFull)
-            m_s.reportDiskFull(result.bytesNeeded, result.bytesFree);
+            m_s.report.reportDiskFull(result.bytesNeeded, result.bytesFree);
         return QStringLiteral("the packed list could not be unpacked: ") + result.error;
     }
     // The list is read once, here, and used only when it reads to its end: the files after
@@ -284,7 +283,7 @@ void TUpdateWorkflow::chooseMirrors(const QStringList& answered) {
 }
 
 void TUpdateWorkflow::reportNoList(const QString& reason) {
-    m_s.listMissing = true;
+    m_s.report.setListMissing();
     m_s.log(QStringLiteral("The file list could not be fetched: ") + reason);
     m_s.view.reportFailure(ServerLayout::packedList(), reason);
     m_s.view.showMessage(m_s.text(startup::TextEntry::NoUpdateServer));
@@ -304,11 +303,11 @@ void TUpdateWorkflow::Button_CheckAllFilesClick() {
     if (m_closing || m_busy > 0)
         return;
     // Without the server's list there is nothing to check against.
-    if (m_s.listMissing)
+    if (m_s.report.listMissing())
         return;
     BusyScope busy(*this);
     applyRateLimit();
-    const int failuresBefore = m_s.failedFiles;
+    const int failuresBefore = m_s.report.failedFiles();
     const std::optional<FilePlan> plan = TFullCheck(m_s).CheckingAllFiles();
     if (plan && !PlanInstall(m_s, [this] { takeOver(); }).all(*plan)) {
         endIfTerminated();
@@ -316,7 +315,7 @@ void TUpdateWorkflow::Button_CheckAllFilesClick() {
     }
     if (endIfTerminated())
         return;
-    m_s.reportOutcome(startup::TextEntry::FullCheckFinished, failuresBefore);
+    m_s.report.reportOutcome(startup::TextEntry::FullCheckFinished, failuresBefore);
 }
 
 void TUpdateWorkflow::applyRateLimit() {

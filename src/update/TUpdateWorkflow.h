@@ -1,7 +1,7 @@
 #pragma once
 
-#include "update/UpdateView.h"
 #include "update/WorkflowState.h"
+#include "update/report/UpdateView.h"
 #include "update/settings/UserSettings.h"
 
 #include <QObject>
@@ -73,8 +73,8 @@ public:
     const WorkflowState& state() const { return m_s; }
 
     // Files that could not be updated in this run, and whether the server's list was had.
-    int failedFiles() const { return m_s.failedFiles; }
-    bool listMissing() const { return m_s.listMissing; }
+    int failedFiles() const { return m_s.report.failedFiles(); }
+    bool listMissing() const { return m_s.report.listMissing(); }
 
     // A download rate limit for this run in place of the settings file's (the command line's
     // --limit-rate); it is not saved. Bytes per second, 0 for none.

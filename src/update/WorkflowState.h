@@ -1,8 +1,9 @@
 #pragma once
 
-#include "update/UpdateView.h"
 #include "update/manifest/UpdateListSections.h"
 #include "update/previous/PreviousList.h"
+#include "update/report/RunReport.h"
+#include "update/report/UpdateView.h"
 #include "update/settings/CheckSettings.h"
 #include "update/settings/UserSettings.h"
 #include "update/source/LocalSource.h"
@@ -28,7 +29,11 @@ namespace kaldoria::update {
 // the downloader, the four file lists and the window. Owned by TUpdateWorkflow; the step
 // classes work on it by reference, all on the user-interface thread.
 struct WorkflowState {
-    explicit WorkflowState(UpdateView& v) : view(v) {}
+    explicit WorkflowState(UpdateView& v) : view(v) {
+        report.setLog([this](const QString& line) { log(line); });
+    }
+    WorkflowState(const WorkflowState&) = delete;
+    WorkflowState& operator=(const WorkflowState&) = delete;
 
     UpdateView& view;
 
@@ -73,11 +78,8 @@ struct WorkflowState {
     // itself again, so that a launcher that never matches the list cannot restart forever.
     bool restarted = false;
 
-    // Outcome of the run, for the headless exit code.
-    int failedFiles = 0;
-    bool listMissing = false;
-    // The player has been told that the disk is full; once is enough.
-    bool diskFullShown = false;
+    // How the run went, as the player and the terminal are told.
+    RunReport report{view};
 
     // A line for the debug log; empty outside debug mode.
     std::function<void(const QString&)> debugLog;
@@ -87,19 +89,8 @@ struct WorkflowState {
             debugLog(line);
     }
 
-    // Counts a client file that could not be updated and tells why: the debug log, and the
-    // view's list of failures.
-    void fileFailed(const QString& name, const QString& reason);
-    // The status at the end of a check: the text `successEntry` when no file failed since
-    // `failuresBefore` files had failed, otherwise how many failed, in the status line and
-    // the message panel.
-    void reportOutcome(startup::TextEntry successEntry, int failuresBefore);
     // The current language's text of `entry`.
     static QString text(startup::TextEntry entry) { return startup::interfaceText(entry); }
-    // Why a download failed, for a log line; a full disk is also told to the player.
-    QString downloadFailure(const download::DownloadFailure& failure);
-    // Tells the player that the disk is full, once per run.
-    void reportDiskFull(qint64 bytesNeeded, qint64 bytesFree);
 
     // The native path of a list name (starting with "\") below the game folder.
     QString clientPath(const QString& name) const;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update/UpdateView.h"
+#include "update/report/UpdateView.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #include "WorkflowFixture.h"
 
-#include "update/FailureTexts.h"
 #include "update/install/PartialDownloads.h"
+#include "update/report/FailureTexts.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "ui/mainwindow/FailureSummary.h"
 
-#include "update/FailureTexts.h"
+#include "update/report/FailureTexts.h"
 
 namespace kaldoria::mainwindow {
 

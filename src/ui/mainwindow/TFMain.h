@@ -7,7 +7,7 @@
 #include "ui/mainwindow/ShownTextTranslator.h"
 #include "ui/mainwindow/WindowFadeIn.h"
 #include "update/TUpdateWorkflow.h"
-#include "update/UpdateView.h"
+#include "update/report/UpdateView.h"
 
 #include "ui/settings/TFSettings.h"
 #include "ui/skinapply/WindowApply.h"

@@ -1,6 +1,6 @@
 #include "update/install/InstallRun.h"
 
-#include "update/ByteSizeText.h"
+#include "update/report/ByteSizeText.h"
 
 #include "platform/EventLoopWait.h"
 #include "startup/InterfaceTexts.h"
@@ -159,8 +159,8 @@ void InstallRun::report(FileState& file, const filelist::TFileRecord& record) {
         return;
     }
     if (result.diskFull)
-        m_s.reportDiskFull(result.bytesNeeded, result.bytesFree);
-    m_s.fileFailed(record.Name, result.reason);
+        m_s.report.reportDiskFull(result.bytesNeeded, result.bytesFree);
+    m_s.report.fileFailed(record.Name, result.reason);
     if (file.task)
         m_updater.abandon(*file.task);
 }

@@ -58,7 +58,8 @@ trust::Result<QByteArray> SignedListGate::fetchManifest() {
         const download::DownloadFailure failure =
             fetchSingleFile(m_s.fetchOptions, m_s.URLMain + name, path, kLargestManifest, m_s.cancel);
         if (failure.kind != download::DownloadFailure::Kind::None)
-            return trust::Result<QByteArray>::failure(name + QStringLiteral(": ") + m_s.downloadFailure(failure));
+            return trust::Result<QByteArray>::failure(name + QStringLiteral(": ") +
+                                                      m_s.report.downloadFailure(failure));
     }
     QFile file(path);
     QByteArray bytes;

@@ -1,4 +1,4 @@
-#include "update/ByteSizeText.h"
+#include "update/report/ByteSizeText.h"
 
 namespace kaldoria::update {
 

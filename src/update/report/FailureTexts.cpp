@@ -1,6 +1,6 @@
-#include "update/FailureTexts.h"
+#include "update/report/FailureTexts.h"
 
-#include "update/ByteSizeText.h"
+#include "update/report/ByteSizeText.h"
 
 namespace kaldoria::update {
 
