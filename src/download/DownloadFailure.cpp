@@ -63,8 +63,7 @@ DownloadFailure DownloadFailure::fromWriteError(int error, qint64 bytesNeeded, q
     failure.message = systemText(error);
     if (error == ENOSPC) {
         failure.kind = Kind::DiskFull;
-        failure.bytesNeeded = bytesNeeded;
-        failure.bytesFree = bytesFree;
+        failure.diskShortage = platform::DiskShortage{.bytesNeeded = bytesNeeded, .bytesFree = bytesFree};
     } else {
         failure.kind = Kind::LocalFile;
     }
@@ -102,8 +101,9 @@ QString DownloadFailure::describe() const {
     case Kind::Oversized:
         return withDetail(QStringLiteral("answer refused"), message);
     case Kind::DiskFull:
-        return QStringLiteral("disk full: ") + mebibytes(bytesNeeded) + QStringLiteral(" needed, ") +
-               mebibytes(bytesFree) + QStringLiteral(" free");
+        return QStringLiteral("disk full: ") + mebibytes(diskShortage ? diskShortage->bytesNeeded : 0) +
+               QStringLiteral(" needed, ") + mebibytes(diskShortage ? diskShortage->bytesFree : 0) +
+               QStringLiteral(" free");
     case Kind::LocalFile:
         return withDetail(QStringLiteral("cannot write the file"), message);
     case Kind::Aborted:

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/DiskShortage.h"
+
+#include <optional>
+
 #include <QString>
 #include <QtGlobal>
 
@@ -24,11 +28,11 @@ struct DownloadFailure {
     };
 
     Kind kind = Kind::None;
-    int httpStatus = 0;     // the server's status when an answer arrived; 0 otherwise
-    qint64 bytesNeeded = 0; // DiskFull: the bytes the download still needed on the disk
-    qint64 bytesFree = 0;   // DiskFull: the bytes free on that disk
-    int systemError = 0;    // the system's error number (refused connect, failed write); 0 when none
-    QString message;        // libcurl's or the system's description; may be empty
+    int httpStatus = 0; // the server's status when an answer arrived; 0 otherwise
+    // DiskFull: the bytes the download still needed on the disk, and those free there.
+    std::optional<platform::DiskShortage> diskShortage{};
+    int systemError = 0; // the system's error number (refused connect, failed write); 0 when none
+    QString message;     // libcurl's or the system's description; may be empty
 
     // The failure of a request, from what the HTTP client reported.
     static DownloadFailure fromRequest(const net::HttpResult& result);

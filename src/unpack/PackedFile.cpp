@@ -55,10 +55,10 @@ UnpackResult UnpackPackedFile(const QString& packedFileName, const QString& targ
         UnpackResult outcome = failed(QStringLiteral("cannot unpack %1: %2").arg(packedFileName, result.message()));
         if (result.status == platform::Bzip2::Status::WriteFailed &&
             (result.systemError == ENOSPC || result.systemError == EDQUOT)) {
-            outcome.diskFull = true;
             // What was written, and the chunk that did not fit: a lower bound of the list's size.
-            outcome.bytesNeeded = result.bytesWritten + platform::Bzip2::kChunkSize;
-            outcome.bytesFree = QStorageInfo(QFileInfo(targetFileName).absolutePath()).bytesAvailable();
+            outcome.diskShortage = platform::DiskShortage{
+                .bytesNeeded = result.bytesWritten + platform::Bzip2::kChunkSize,
+                .bytesFree = QStorageInfo(QFileInfo(targetFileName).absolutePath()).bytesAvailable()};
         }
         return outcome;
     }
@@ -100,15 +100,17 @@ ExtractOutcome ExtractListedFile(const QString& archiveFileName, const ListedFil
     if (outcome.extracted)
         return outcome;
 
-    outcome.bytesNeeded = rar.ArchiveInformation().UnCompressedSize();
-    outcome.bytesFree = QStorageInfo(QFileInfo(file.target).absolutePath()).bytesAvailable();
+    const platform::DiskShortage room{.bytesNeeded = rar.ArchiveInformation().UnCompressedSize(),
+                                      .bytesFree =
+                                          QStorageInfo(QFileInfo(file.target).absolutePath()).bytesAvailable()};
     const bool writeFailed = std::any_of(codes.begin(), codes.end(), [](int code) {
         return code == RARError::WriteFailed || code == RARError::CreateFailed;
     });
-    outcome.diskFull = writeFailed && outcome.bytesFree >= 0 && outcome.bytesFree < outcome.bytesNeeded;
-    if (outcome.diskFull)
+    if (writeFailed && room.bytesFree >= 0 && room.bytesFree < room.bytesNeeded)
+        outcome.diskShortage = room;
+    if (outcome.diskShortage)
         outcome.reason = QStringLiteral("disk full: %1 bytes needed, %2 free")
-                             .arg(QString::number(outcome.bytesNeeded), QString::number(outcome.bytesFree));
+                             .arg(QString::number(room.bytesNeeded), QString::number(room.bytesFree));
     else if (!rar.LastRefusal().isEmpty())
         outcome.reason = QStringLiteral("refused entry: ") + rar.LastRefusal();
     else if (file.sizeLimit && rar.ProgressInfo().TotalSize > *file.sizeLimit)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DiskShortage.h"
 #include "trust/Sha256.h"
 
 #include <QString>
@@ -20,11 +21,8 @@ struct UnpackResult {
     };
     Status status = Status::Unpacked;
     QString error;
-    // The list did not fit on the disk: at least `bytesNeeded` more bytes were needed where
-    // `bytesFree` were free.
-    bool diskFull = false;
-    qint64 bytesNeeded = 0;
-    qint64 bytesFree = 0;
+    // The list did not fit on the disk.
+    std::optional<platform::DiskShortage> diskShortage{};
 };
 
 // The largest file list UnpackPackedFile writes. Real lists are a few MiB at most; the cap
@@ -44,10 +42,10 @@ UnpackResult UnpackPackedFile(const QString& packedFileName, const QString& targ
 // Outcome of ExtractListedFile: whether the file was extracted, and why not.
 struct ExtractOutcome {
     bool extracted = false;
-    QString reason;         // why not, for the log; empty when extracted
-    bool diskFull = false;  // writing failed and the target's file system has less free
-    qint64 bytesNeeded = 0; // than the archive's unpacked size (both in bytes)
-    qint64 bytesFree = 0;
+    QString reason; // why not, for the log; empty when extracted
+    // Writing failed and the target's file system has less free than the archive's unpacked
+    // size.
+    std::optional<platform::DiskShortage> diskShortage{};
 };
 
 // The one client file an archive brings, where it goes, and what it must be before it

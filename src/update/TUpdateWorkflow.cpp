@@ -245,8 +245,8 @@ QString TUpdateWorkflow::fetchList() {
     QFile::remove(packed);
     if (result.status != unpack::UnpackResult::Status::Unpacked) {
         QFile::remove(list);
-        if (result.diskFull)
-            m_s.report.reportDiskFull(result.bytesNeeded, result.bytesFree);
+        if (result.diskShortage)
+            m_s.report.reportDiskFull(*result.diskShortage);
         return QStringLiteral("the packed list could not be unpacked: ") + result.error;
     }
     // The list is read once, here, and used only when it reads to its end: the files after

@@ -140,8 +140,9 @@ TEST_F(ExtractListedFileTest, OnlyTheListedEntryIsWrittenToTheListedPlace) {
         EXPECT_EQ(readFile(QStringLiteral("client/system/File.dat")), QByteArray(c.taken ? "new" : "old"));
         EXPECT_EQ(readFile(QStringLiteral("client/b.dat")), QByteArray("current b"));
         EXPECT_EQ(tree(QStringLiteral("client")), strings({"b.dat", "system", "system/File.dat"}));
-        if (!c.taken)
+        if (!c.taken) {
             EXPECT_EQ(outcome.reason, QStringLiteral("the archive does not hold the file"));
+        }
     }
 }
 
@@ -181,7 +182,7 @@ TEST_F(ExtractListedFileTest, ReportsWhyTheFileWasNotExtracted) {
             {.name = QStringLiteral("\\a.bin"), .target = QStringLiteral("a.bin"), .sizeLimit = c.limit});
         EXPECT_FALSE(outcome.extracted) << c.archive;
         EXPECT_EQ(outcome.reason, QString::fromLatin1(c.reason)) << c.archive;
-        EXPECT_FALSE(outcome.diskFull) << c.archive;
+        EXPECT_FALSE(outcome.diskShortage) << c.archive;
     }
     EXPECT_TRUE(tree(QStringLiteral("client")).isEmpty());
 }

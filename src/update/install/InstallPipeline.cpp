@@ -144,13 +144,7 @@ void InstallPipeline::fetched(const download::FetchOutcome& outcome) {
         return postPatchStep([this, outcome] { m_patcher.fetched(outcome); });
     InstallTask& task = m_tasks[size_t(outcome.id)];
     if (!outcome.ok()) {
-        InstallResult result{.reason = outcome.failure.describe()};
-        if (outcome.failure.kind == download::DownloadFailure::Kind::DiskFull) {
-            result.diskFull = true;
-            result.bytesNeeded = outcome.failure.bytesNeeded;
-            result.bytesFree = outcome.failure.bytesFree;
-        }
-        finish(task, result);
+        finish(task, {.reason = outcome.failure.describe(), .diskShortage = outcome.failure.diskShortage});
         return;
     }
     const QString mismatch = packedMismatch(task, filelist::DigestString(outcome.md5), outcome.sha256);
@@ -241,9 +235,7 @@ void InstallPipeline::unpack(const InstallTask& task) {
     QFile::remove(task.packedPath);
     if (!extraction.extracted) {
         return finish(task, {.reason = QStringLiteral("extraction failed: ") + extraction.reason,
-                             .diskFull = extraction.diskFull,
-                             .bytesNeeded = extraction.bytesNeeded,
-                             .bytesFree = extraction.bytesFree});
+                             .diskShortage = extraction.diskShortage});
     }
     if (task.ownFile) {
         QFile::setPermissions(task.placedPath, QFile::permissions(task.placedPath) | QFile::ExeOwner | QFile::ExeGroup |

@@ -158,8 +158,8 @@ void InstallRun::report(FileState& file, const filelist::TFileRecord& record) {
         m_ownFileReplaced = m_ownFileReplaced || (file.task && file.task->ownFile);
         return;
     }
-    if (result.diskFull)
-        m_s.report.reportDiskFull(result.bytesNeeded, result.bytesFree);
+    if (result.diskShortage)
+        m_s.report.reportDiskFull(*result.diskShortage);
     m_s.report.fileFailed(record.Name, result.reason);
     if (file.task)
         m_updater.abandon(*file.task);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filelist/TFileItem.h"
+#include "platform/DiskShortage.h"
 #include "trust/ManifestData.h"
 
 #include <QString>
@@ -50,9 +51,7 @@ struct InstallResult {
     int index = 0;
     bool installed = false;
     QString reason{}; // why not
-    bool diskFull = false;
-    qint64 bytesNeeded = 0;
-    qint64 bytesFree = 0;
+    std::optional<platform::DiskShortage> diskShortage{};
 };
 
 } // namespace kaldoria::update

@@ -28,17 +28,17 @@ void RunReport::reportOutcome(startup::TextEntry successEntry, int failuresBefor
 }
 
 QString RunReport::downloadFailure(const download::DownloadFailure& failure) {
-    if (failure.kind == download::DownloadFailure::Kind::DiskFull)
-        reportDiskFull(failure.bytesNeeded, failure.bytesFree);
+    if (failure.diskShortage)
+        reportDiskFull(*failure.diskShortage);
     return failure.describe();
 }
 
-void RunReport::reportDiskFull(qint64 bytesNeeded, qint64 bytesFree) {
+void RunReport::reportDiskFull(const platform::DiskShortage& shortage) {
     if (m_diskFullShown)
         return;
     m_diskFullShown = true;
-    const QString message =
-        FailureTexts::diskFull(startup::interfaceText(startup::TextEntry::DiskFull), bytesNeeded, bytesFree);
+    const QString message = FailureTexts::diskFull(startup::interfaceText(startup::TextEntry::DiskFull),
+                                                   shortage.bytesNeeded, shortage.bytesFree);
     log(message);
     m_view.showMessage(message);
     m_view.setStatusText(message);

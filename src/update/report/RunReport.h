@@ -3,6 +3,7 @@
 #include "update/report/UpdateView.h"
 
 #include "download/DownloadFailure.h"
+#include "platform/DiskShortage.h"
 #include "startup/InterfaceTexts.h"
 
 #include <QString>
@@ -43,7 +44,7 @@ public:
     // Why a download failed, for a log line; a full disk is also told to the player.
     QString downloadFailure(const download::DownloadFailure& failure);
     // Tells the player that the disk is full, once per run.
-    void reportDiskFull(qint64 bytesNeeded, qint64 bytesFree);
+    void reportDiskFull(const platform::DiskShortage& shortage);
 
 private:
     UpdateView& m_view;
