@@ -123,9 +123,15 @@ private:
     // error, at an abort, or after an entry that was the last one wanted. False when the
     // archive could not be read to that point or an entry failed.
     bool extractEach(const std::function<EntryStep(int& code)>& entry);
+    // Loads the library when needed; false (and error 99) when it cannot be.
+    bool ensureLibrary();
     bool openArchive(unsigned mode);
     void closeArchive();
     int readHeader();
+    // Skips the entry whose header was just read; the library's result.
+    int skipEntry();
+    // Starts the progress of the entry whose header was just read.
+    void beginEntryProgress();
     void reportError(int code, TRAROperation operation);
     void listHeader();
     // Handles the entry whose header was just read; false when it was refused or not written.

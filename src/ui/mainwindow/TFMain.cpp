@@ -24,9 +24,6 @@ namespace {
 // The window design before the skin moves its controls.
 constexpr QSize kDesignSize{800, 560};
 constexpr QRect kWebPanel{8, 120, 782, 424};
-// The browser sits higher and larger than its panel, which shows only its inner part.
-constexpr QPoint kBrowserOffset{0, -19};
-constexpr int kBrowserGrowth = 32;
 constexpr int kMessageTop = 60;
 constexpr int kPlaceholderDrop = 22;
 // Wide enough for a failure's count and a few file names; narrower windows keep a margin.
@@ -204,11 +201,6 @@ void TFMain::proxyPicked(int index) {
     m_probingPick = false;
 }
 
-void TFMain::placeBrowser() {
-    m_newsPlaceholder->setGeometry(m_webPanel->rect());
-    m_webBrowser->setGeometry(QRect(kBrowserOffset, m_webPanel->size() + QSize(kBrowserGrowth, kBrowserGrowth)));
-}
-
 void TFMain::setTrayHint(const QString& hint) {
     m_tray->setToolTip(hint);
 }
@@ -247,39 +239,7 @@ void TFMain::FormShow() {
         const QRect area = display->geometry();
         move(area.width() / 2 - width() / 2, area.height() / 2 - height() / 2);
     }
-    m_newsUrl = startup::interfaceText(startup::TextEntry::NewsPage);
-    m_webBrowser->setNewsUrl(m_newsUrl);
-    m_webBrowser->hide();
-    if (m_newsUrl.isEmpty()) {
-        m_mainTimer.start();
-        return;
-    }
-    // A news server that does not answer holds the update only for a while.
-    m_waitingForFirstPage = true;
-    m_newsWait.start();
-    m_webBrowser->navigate(m_newsUrl);
-}
-
-void TFMain::firstPageLoaded() {
-    if (!m_waitingForFirstPage)
-        return;
-    m_waitingForFirstPage = false;
-    m_newsWait.stop();
-    m_mainTimer.start();
-}
-
-void TFMain::WebBrowser1NavigateComplete2() {
-    m_webBrowser->show();
-    m_webPanel->show();
-    skin::SaveToForm(m_skin.WebPanel, *m_webPanel);
-    placeBrowser();
-    repaint();
-}
-
-void TFMain::WebBrowser1NavigateError() {
-    m_webBrowser->show();
-    m_webPanel->hide();
-    repaint();
+    loadFirstNewsPage();
 }
 
 void TFMain::MainTimerTimer() {
@@ -319,19 +279,6 @@ void TFMain::Button_ConfigClick() {
     s.checkMode = chosen.checkMode;
     m_textLangBoxDescription->setText(startup::interfaceText(startup::TextEntry::LanguageFolderLabel));
     showNewsOfLanguage();
-}
-
-void TFMain::showNewsOfLanguage() {
-    // From now on page loads no longer move or hide the news panel; the link check stays,
-    // so the panel keeps showing only the news page.
-    disconnect(m_webBrowser, &NewsBrowser::navigateComplete, this, &TFMain::WebBrowser1NavigateComplete2);
-    disconnect(m_webBrowser, &NewsBrowser::navigateError, this, &TFMain::WebBrowser1NavigateError);
-    if (m_newsUrl != startup::interfaceText(startup::TextEntry::NewsPage)) {
-        m_newsUrl = startup::interfaceText(startup::TextEntry::NewsPage);
-        m_webBrowser->setNewsUrl(m_newsUrl);
-        if (!m_newsUrl.isEmpty())
-            m_webBrowser->navigate(m_newsUrl);
-    }
 }
 
 settings::MainWindowValues TFMain::settingsValues() {

@@ -140,6 +140,9 @@ private:
     void createControls();
     void FormCreate();
     void FormShow();
+    // Asks for the news page once the window shows; the update cycle starts after it loads,
+    // fails or takes too long, or at once when there is no news page.
+    void loadFirstNewsPage();
     void SetLanguage();
     void languagePicked(qint32 langid);
     void proxyPicked(int index);
