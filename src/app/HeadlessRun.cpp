@@ -21,7 +21,7 @@ int HeadlessRun::run(startup::tConfigData& config, startup::tDebugFile* debugFil
         QStringList arguments = commandLine.arguments;
         if (!commandLine.restarted)
             arguments << update::kRestartedSwitch;
-        platform::ProgramStarter::execReplace(workflow.state().ownProgramPath, arguments);
+        platform::ProgramStarter::execReplace(workflow.inputs().ownProgramPath, arguments);
     });
     workflow.RunUpdate();
     if (commandLine.checkAll)

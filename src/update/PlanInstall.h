@@ -1,7 +1,10 @@
 #pragma once
 
-#include "update/WorkflowState.h"
 #include "update/checks/FilePlan.h"
+#include "update/install/InstallRun.h"
+#include "update/manifest/Manifest.h"
+#include "update/previous/PreviousList.h"
+#include "update/run/RunContext.h"
 
 #include <functional>
 
@@ -14,7 +17,8 @@ class PlanInstall {
 public:
     // `takeOver` saves what must survive the restart and starts the new program file: this
     // process then ends, or it returns when the new program could not be started.
-    PlanInstall(WorkflowState& state, std::function<void()> takeOver);
+    PlanInstall(const RunContext& run, const Manifest& manifest, PreviousList& previous,
+                std::function<void()> takeOver);
 
     // The update that follows every fetch of the list: the required and missing files.
     // Leftovers of earlier runs that this plan does not need go first.
@@ -27,10 +31,14 @@ private:
     // Installs `records`, the program file first; false when the run was cancelled or the new
     // program took over.
     bool install(std::vector<filelist::TFileRecord> records);
+    // Installs `records` and records the installed files in the previous list.
+    InstallRun::Outcome installAndRecord(const std::vector<filelist::TFileRecord>& records);
     void showTotal(int percent);
     void finish(startup::TextEntry statusEntry);
 
-    WorkflowState& m_s;
+    const RunContext& m_run;
+    const Manifest& m_manifest;
+    PreviousList& m_previous;
     std::function<void()> m_takeOver;
 };
 

@@ -1,22 +1,19 @@
 #include "update/TUpdateWorkflow.h"
+#include "update/ManifestFetch.h"
 #include "update/PlanInstall.h"
 
 #include "update/checks/TFullCheck.h"
 #include "update/checks/TRequiredFilesCheck.h"
 #include "update/manifest/ServerLayout.h"
-#include "update/manifest/UpdateListSections.h"
 #include "update/settings/CheckModeNames.h"
 #include "update/settings/SettingsDataFile.h"
-#include "update/signing/SignedListGate.h"
 #include "update/signing/TrustResource.h"
-#include "update/source/SingleFetch.h"
 #include "update/source/TServerSelector.h"
 
 #include "download/ByteRate.h"
 #include "launch/GameLauncher.h"
 #include "launch/ProxyLine.h"
 #include "launch/ProxyProbe.h"
-#include "platform/ClientPath.h"
 #include "platform/PlantedLinks.h"
 #include "platform/ProgramResources.h"
 #include "platform/ProgramStarter.h"
@@ -25,7 +22,6 @@
 #include "startup/InterfaceTexts.h"
 #include "startup/tConfigData.h"
 #include "startup/tDebugFile.h"
-#include "unpack/PackedFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,18 +51,18 @@ private:
 
 TUpdateWorkflow::TUpdateWorkflow(UpdateView& view, startup::tConfigData& config, startup::tDebugFile* debugFile,
                                  const QStringList& arguments, const QString& programPath, QObject* parent)
-    : QObject(parent), m_config(config), m_debugFile(debugFile), m_arguments(arguments), m_s(view) {
-    m_s.ownProgramPath = QFileInfo(programPath).absoluteFilePath();
+    : QObject(parent), m_config(config), m_debugFile(debugFile), m_arguments(arguments),
+      m_report(view), m_run{.inputs = m_in, .view = view, .report = m_report, .cancel = TerminateRequest::token()} {
+    m_in.ownProgramPath = QFileInfo(programPath).absoluteFilePath();
     if (m_debugFile)
-        m_s.debugLog = [this](const QString& line) { m_debugFile->WriteErr(line); };
-    m_s.restarted = arguments.mid(1).contains(kRestartedSwitch);
-    m_s.cancel = TerminateRequest::token();
+        m_report.setLog([this](const QString& line) { m_debugFile->WriteErr(line); });
+    m_in.restarted = arguments.mid(1).contains(kRestartedSwitch);
     m_restartSelf = [this] {
         // The new program takes over; this one ends as on a close action.
         QStringList arguments{kRestartedSwitch};
         if (m_rateOverride)
             arguments << QStringLiteral("--limit-rate") << download::byteRateText(*m_rateOverride);
-        if (platform::ProgramStarter::startDetached(m_s.ownProgramPath, arguments, m_s.mainPath))
+        if (platform::ProgramStarter::startDetached(m_in.ownProgramPath, arguments, m_in.mainPath))
             TerminateRequest::request();
     };
 }
@@ -78,63 +74,58 @@ void TUpdateWorkflow::setRestartHandler(std::function<void()> restart) {
 }
 
 void TUpdateWorkflow::takeOver() {
-    m_s.previous->save();
+    m_previous->save();
     SaveIniFile();
     if (m_restartSelf)
         m_restartSelf();
 }
 
 void TUpdateWorkflow::prepare() {
-    m_s.mainPath = QFileInfo(m_s.ownProgramPath).absolutePath();
-    m_s.tmpPath = m_s.mainPath + QStringLiteral("/updater");
-    m_s.localSource = LocalSource::fromArguments(m_arguments);
-    m_s.settings = UserSettingsFile::load(m_s.workFile(QStringLiteral("Kaldoria.ini")));
+    m_in.mainPath = QFileInfo(m_in.ownProgramPath).absolutePath();
+    m_in.tmpPath = m_in.mainPath + QStringLiteral("/updater");
+    m_in.localSource = LocalSource::fromArguments(m_arguments);
+    m_in.settings = UserSettingsFile::load(m_in.workFile(QStringLiteral("Kaldoria.ini")));
     applyLocks();
     chooseLanguage();
     findProxyPosition();
-    QFile::remove(m_s.ownProgramPath + QStringLiteral(".bak"));
+    QFile::remove(m_in.ownProgramPath + QStringLiteral(".bak"));
     // The work folder is a real folder of the client: a link planted there is removed.
-    platform::PlantedLinks::makeRealFolder(m_s.tmpPath);
-    m_s.Required = std::make_unique<filelist::TFileList>(true);
-    m_s.NewFileList = std::make_unique<filelist::TFileList>(true);
-    m_s.CheckAll = std::make_unique<filelist::TFileList>(true);
-    m_s.previous = std::make_unique<PreviousList>(m_s.tmpPath);
-    for (filelist::TFileList* list : {m_s.Required.get(), m_s.NewFileList.get(), m_s.CheckAll.get()})
-        list->setCancelToken(m_s.cancel);
-    m_s.previous->setCancelToken(m_s.cancel);
+    platform::PlantedLinks::makeRealFolder(m_in.tmpPath);
+    m_previous = std::make_unique<PreviousList>(m_in.tmpPath);
+    m_previous->setCancelToken(m_run.cancel);
     loadDatConfig();
     loadTrustedKeys();
 }
 
 void TUpdateWorkflow::loadTrustedKeys() {
     const std::optional<QByteArray> resource =
-        platform::ProgramResources::read(m_s.ownProgramPath, QString::fromLatin1(TrustResource::kName));
+        platform::ProgramResources::read(m_in.ownProgramPath, QString::fromLatin1(TrustResource::kName));
     if (!resource)
         return;
     trust::Result<std::vector<trust::TrustedKey>> keys = TrustResource::parse(*resource);
     if (keys.ok())
-        m_s.trustedKeys = std::move(keys).value();
+        m_in.trustedKeys = std::move(keys).value();
     else
-        m_s.trustFailure = QStringLiteral("the launcher's trusted keys cannot be read: ") + keys.error();
+        m_in.trustFailure = QStringLiteral("the launcher's trusted keys cannot be read: ") + keys.error();
     // Packed files are checked against their signed SHA-256, computed while they arrive.
-    m_s.fetchOptions.digest = download::FileDigest::Sha256;
+    m_in.fetchOptions.digest = download::FileDigest::Sha256;
 }
 
 void TUpdateWorkflow::applyLocks() {
     const startup::tConfigRecord& c = m_config.Config;
     if (!c.UserCan_ChangeProxy)
-        m_s.settings.selProxy = QStringLiteral("Auto");
+        m_in.settings.selProxy = QStringLiteral("Auto");
     if (!c.UserCan_ChangeDriveType)
-        m_s.settings.driveType = QStringLiteral("HDD");
+        m_in.settings.driveType = QStringLiteral("HDD");
     if (!c.UserCan_ChangeCheckMethod)
-        m_s.settings.checkMode = CheckModeNames::hard();
+        m_in.settings.checkMode = CheckModeNames::hard();
     if (!c.UserCan_ChangeAutoClose)
-        m_s.settings.autoClose = c.DefaultAutoClose;
+        m_in.settings.autoClose = c.DefaultAutoClose;
 }
 
 void TUpdateWorkflow::chooseLanguage() {
-    if (m_s.settings.language)
-        m_langConst = m_config.GetLanguageIdByName(m_s.settings.language->toLower());
+    if (m_in.settings.language)
+        m_langConst = m_config.GetLanguageIdByName(m_in.settings.language->toLower());
     if (m_langConst != 0) {
         m_config.SetLanguageArray(m_langConst, startup::InterfaceTexts);
     } else {
@@ -144,21 +135,21 @@ void TUpdateWorkflow::chooseLanguage() {
 }
 
 void TUpdateWorkflow::findProxyPosition() {
-    m_s.settings.selProxy = m_s.settings.selProxy.trimmed().toLower();
+    m_in.settings.selProxy = m_in.settings.selProxy.trimmed().toLower();
     m_proxyIdx = 0;
-    if (m_s.settings.selProxy == QLatin1String("auto"))
+    if (m_in.settings.selProxy == QLatin1String("auto"))
         return;
     const QStringList& proxies = m_config.ProxyServers.Servers;
     for (qsizetype i = 0; i < proxies.size(); ++i) {
-        if (launch::ProxyLine::parse(proxies.at(i)).name.toLower() == m_s.settings.selProxy)
+        if (launch::ProxyLine::parse(proxies.at(i)).name.toLower() == m_in.settings.selProxy)
             m_proxyIdx = static_cast<int>(i) + 1;
     }
 }
 
 void TUpdateWorkflow::loadDatConfig() {
-    const QString path = m_s.workFile(QStringLiteral("Kaldoria.dat"));
+    const QString path = m_in.workFile(QStringLiteral("Kaldoria.dat"));
     if (QFileInfo::exists(path) && !SettingsDataFile::read(path))
-        m_s.log(QStringLiteral("Damaged settings data file ignored: Kaldoria.dat"));
+        m_run.log(QStringLiteral("Damaged settings data file ignored: Kaldoria.dat"));
 }
 
 void TUpdateWorkflow::MainTimerTimer() {
@@ -166,7 +157,7 @@ void TUpdateWorkflow::MainTimerTimer() {
         return;
     BusyScope busy(*this);
     RunUpdate();
-    if (m_s.cancel.isCancelled())
+    if (m_run.cancel.isCancelled())
         return; // RunUpdate has ended the program
     LoadProxyList();
 }
@@ -176,13 +167,14 @@ void TUpdateWorkflow::RunUpdate() {
         return;
     BusyScope busy(*this);
     // A run again (the window's retry) is judged on its own: what it cannot do counts anew.
-    m_s.report.startRun();
+    m_report.startRun();
     applyRateLimit();
     TServerSelector::Options options;
     options.usePing = m_config.UpdateServers.UsePing;
     options.randomSelect = m_config.UpdateServers.RandomSelect;
-    options.log = m_s.debugLog;
-    options.cancel = m_s.cancel;
+    if (m_debugFile)
+        options.log = [this](const QString& line) { m_run.log(line); };
+    options.cancel = m_run.cancel;
     const QStringList configured = m_config.UpdateServers.Servers;
     const QString chosen = TServerSelector::CheckUpdateServers(m_config.UpdateServers.Servers, options);
     if (endIfTerminated())
@@ -193,106 +185,71 @@ void TUpdateWorkflow::RunUpdate() {
         return;
     }
     // In local-source mode the list comes from the local folder, whichever server was chosen.
-    if (m_s.localSource.enabled)
+    if (m_in.localSource.enabled)
         servers = servers.mid(0, 1);
-    m_s.view.setStatusText(m_s.text(startup::TextEntry::FetchingList));
-    QString failure;
-    for (const QString& server : std::as_const(servers)) {
-        if (!failure.isEmpty())
-            m_s.log(QStringLiteral("Trying the next update server: ") + server);
-        m_s.URLMain = server;
-        failure = fetchList();
-        if (endIfTerminated())
-            return;
-        if (failure.isEmpty())
-            break;
-        m_s.log(QStringLiteral("No file list from ") + server + QStringLiteral(": ") + failure);
-    }
+    m_run.view.setStatusText(m_run.text(startup::TextEntry::FetchingList));
+    const QString failure = fetchList(servers);
+    if (endIfTerminated())
+        return;
     if (!failure.isEmpty()) {
         reportNoList(failure);
         return;
     }
     chooseMirrors(m_config.UpdateServers.Servers);
-    m_s.view.setStepProgress(0, 0);
-    const FilePlan plan = TRequiredFilesCheck(m_s).CheckingRequiredFiles();
+    m_run.view.setStepProgress(0, 0);
+    m_in.check.applyFrom(m_in.settings.checkMode, m_in.settings.driveType);
+    TRequiredFilesCheck::Found found = TRequiredFilesCheck(m_run, *m_manifest, *m_previous).CheckingRequiredFiles();
+    m_unchecked = std::move(found.unchecked);
     if (endIfTerminated())
         return;
-    PlanInstall(m_s, [this] { takeOver(); }).required(plan);
+    PlanInstall(m_run, *m_manifest, *m_previous, [this] { takeOver(); }).required(found.plan);
     endIfTerminated();
 }
 
-QString TUpdateWorkflow::fetchList() {
-    const QString packed = m_s.workFile(QStringLiteral("$tmp.kdz"));
-    const QString list = m_s.mainPath + QLatin1Char('/') + ServerLayout::list();
-    // Nothing left from an earlier run or server may be taken for this one's list.
-    QFile::remove(packed);
-    QFile::remove(list);
-    if (m_s.localSource.enabled) {
-        if (!QFile::copy(platform::ClientPath::resolve(m_s.localSource.folder, ServerLayout::packedList()), packed))
-            return ServerLayout::packedList() + QStringLiteral(" is not in the local source folder");
-    } else {
-        const download::DownloadFailure failure = fetchSingleFile(
-            m_s.fetchOptions, m_s.URLMain + ServerLayout::packedList(), packed, unpack::kLargestPackedList, m_s.cancel);
-        if (m_s.cancel.isCancelled())
+QString TUpdateWorkflow::fetchList(const QStringList& servers) {
+    m_manifest.reset();
+    QString failure;
+    for (const QString& server : servers) {
+        if (!failure.isEmpty())
+            m_run.log(QStringLiteral("Trying the next update server: ") + server);
+        m_in.URLMain = server;
+        trust::Result<Manifest> fetched = ManifestFetch(m_run).fetch();
+        if (m_run.cancel.isCancelled())
             return QStringLiteral("cancelled");
-        if (failure.kind != download::DownloadFailure::Kind::None) {
-            QFile::remove(packed);
-            return m_s.report.downloadFailure(failure);
+        if (fetched.ok()) {
+            m_manifest = std::make_unique<Manifest>(std::move(fetched).value());
+            return {};
         }
+        failure = fetched.error();
+        m_run.log(QStringLiteral("No file list from ") + server + QStringLiteral(": ") + failure);
     }
-    m_s.view.setStatusText(m_s.text(startup::TextEntry::UnpackingPrefix) + ServerLayout::list());
-    const unpack::UnpackResult result = unpack::UnpackPackedFile(packed, list);
-    QFile::remove(packed);
-    if (result.status != unpack::UnpackResult::Status::Unpacked) {
-        QFile::remove(list);
-        if (result.diskShortage)
-            m_s.report.reportDiskFull(*result.diskShortage);
-        return QStringLiteral("the packed list could not be unpacked: ") + result.error;
-    }
-    // The list is read once, here, and used only when it reads to its end: the files after
-    // damage would silently count as unlisted.
-    UpdateListSections sections = UpdateListSections::split(UpdateListSections::readLines(list));
-    const filelist::Status readable = m_s.NewFileList->LoadFromStrings(sections.fileLines);
-    if (!readable.ok()) {
-        m_s.NewFileList->Clear();
-        QFile::remove(list);
-        return QStringLiteral("the list is damaged: ") + readable.message();
-    }
-    if (m_s.signedUpdates()) {
-        if (const QString refused = SignedListGate(m_s).accept(list); !refused.isEmpty()) {
-            m_s.NewFileList->Clear();
-            QFile::remove(list);
-            return refused;
-        }
-    }
-    m_s.listSections = std::move(sections);
-    return QString();
+    return failure;
 }
 
 void TUpdateWorkflow::chooseMirrors(const QStringList& answered) {
-    m_s.mirrors.clear();
-    if (m_s.localSource.enabled)
+    m_in.mirrors.clear();
+    if (m_in.localSource.enabled)
         return;
     for (const QString& server : answered) {
-        if (!server.trimmed().isEmpty() && server != m_s.URLMain && !m_s.mirrors.contains(server))
-            m_s.mirrors.append(server);
+        if (!server.trimmed().isEmpty() && server != m_in.URLMain && !m_in.mirrors.contains(server))
+            m_in.mirrors.append(server);
     }
-    if (!m_s.mirrors.isEmpty())
-        m_s.log(QStringLiteral("Update servers taking part: ") + m_s.URLMain + QStringLiteral(", ") +
-                m_s.mirrors.join(QStringLiteral(", ")));
+    if (!m_in.mirrors.isEmpty())
+        m_run.log(QStringLiteral("Update servers taking part: ") + m_in.URLMain + QStringLiteral(", ") +
+                  m_in.mirrors.join(QStringLiteral(", ")));
 }
 
 void TUpdateWorkflow::reportNoList(const QString& reason) {
-    m_s.report.setListMissing();
-    m_s.log(QStringLiteral("The file list could not be fetched: ") + reason);
-    m_s.view.reportFailure(ServerLayout::packedList(), reason);
-    m_s.view.showMessage(m_s.text(startup::TextEntry::NoUpdateServer));
-    m_s.view.setStatusText(m_s.text(startup::TextEntry::NoUpdateServer));
-    m_s.view.setStartButtonEnabled(true);
+    m_report.setListMissing();
+    m_run.log(QStringLiteral("The file list could not be fetched: ") + reason);
+    m_run.view.reportFailure(ServerLayout::packedList(), reason);
+    m_run.view.showMessage(m_run.text(startup::TextEntry::NoUpdateServer));
+    m_run.view.setStatusText(m_run.text(startup::TextEntry::NoUpdateServer));
+    m_run.view.setStartButtonEnabled(true);
 }
 
 bool TUpdateWorkflow::endIfTerminated() {
-    if (!m_s.cancel.isCancelled())
+    if (!m_run.cancel.isCancelled())
         return false;
     TerminateRequest::endProgram();
     return true;
@@ -303,23 +260,27 @@ void TUpdateWorkflow::Button_CheckAllFilesClick() {
     if (m_closing || m_busy > 0)
         return;
     // Without the server's list there is nothing to check against.
-    if (m_s.report.listMissing())
+    if (m_report.listMissing())
         return;
     BusyScope busy(*this);
     applyRateLimit();
-    const int failuresBefore = m_s.report.failedFiles();
-    const std::optional<FilePlan> plan = TFullCheck(m_s).CheckingAllFiles();
-    if (plan && !PlanInstall(m_s, [this] { takeOver(); }).all(*plan)) {
+    const int failuresBefore = m_report.failedFiles();
+    m_in.check.applyFrom(m_in.settings.checkMode, m_in.settings.driveType);
+    // Before the first list there is nothing to check.
+    std::optional<FilePlan> plan;
+    if (m_manifest && m_unchecked)
+        plan = TFullCheck(m_run, *m_manifest, *m_previous, m_unchecked).CheckingAllFiles();
+    if (plan && !PlanInstall(m_run, *m_manifest, *m_previous, [this] { takeOver(); }).all(*plan)) {
         endIfTerminated();
         return;
     }
     if (endIfTerminated())
         return;
-    m_s.report.reportOutcome(startup::TextEntry::FullCheckFinished, failuresBefore);
+    m_report.reportOutcome(startup::TextEntry::FullCheckFinished, failuresBefore);
 }
 
 void TUpdateWorkflow::applyRateLimit() {
-    m_s.fetchOptions.maxBytesPerSecond = m_rateOverride.value_or(m_s.settings.limitRate);
+    m_in.fetchOptions.maxBytesPerSecond = m_rateOverride.value_or(m_in.settings.limitRate);
 }
 
 void TUpdateWorkflow::LoadProxyList() {
@@ -331,10 +292,10 @@ void TUpdateWorkflow::LoadProxyList() {
     if (!proxies.UseProxy)
         return;
     ProxyProbe probe;
-    probe.setCancelToken(m_s.cancel);
+    probe.setCancelToken(m_run.cancel);
     QString result;
     startup::TextEntry failureEntry = startup::TextEntry::NoGameServer;
-    if (m_s.settings.selProxy.toLower() == QLatin1String("auto")) {
+    if (m_in.settings.selProxy.toLower() == QLatin1String("auto")) {
         result = probe.CheckProxyServers(proxies.Servers, proxies.Port);
     } else {
         failureEntry = startup::TextEntry::GameServerSilent;
@@ -347,8 +308,8 @@ void TUpdateWorkflow::LoadProxyList() {
     if (endIfTerminated())
         return;
     if (result.isEmpty()) {
-        m_s.view.showMessage(m_s.text(failureEntry));
-        m_s.view.setStatusText(m_s.text(failureEntry));
+        m_run.view.showMessage(m_run.text(failureEntry));
+        m_run.view.setStatusText(m_run.text(failureEntry));
         return;
     }
     m_proxyLine = result;
@@ -359,18 +320,18 @@ void TUpdateWorkflow::chooseProxy(int index, const QString& displayed) {
         return;
     BusyScope busy(*this);
     m_proxyIdx = index;
-    m_s.settings.selProxy = displayed;
+    m_in.settings.selProxy = displayed;
     const QStringList& servers = m_config.ProxyServers.Servers;
     if (index < 1 || index > servers.size())
         return;
     ProxyProbe probe;
-    probe.setCancelToken(m_s.cancel);
+    probe.setCancelToken(m_run.cancel);
     const QString result = probe.CheckProxyServers({servers.at(index - 1)}, m_config.ProxyServers.Port);
     if (endIfTerminated())
         return;
     if (result.isEmpty()) {
-        m_s.view.showMessage(m_s.text(startup::TextEntry::GameServerSilent));
-        m_s.view.setStatusText(m_s.text(startup::TextEntry::GameServerSilent));
+        m_run.view.showMessage(m_run.text(startup::TextEntry::GameServerSilent));
+        m_run.view.setStatusText(m_run.text(startup::TextEntry::GameServerSilent));
         return;
     }
     m_proxyLine = result;
@@ -378,25 +339,25 @@ void TUpdateWorkflow::chooseProxy(int index, const QString& displayed) {
 
 void TUpdateWorkflow::Button_StartGameClick() {
     GameLauncher::Choice choice;
-    choice.mainPath = m_s.mainPath;
+    choice.mainPath = m_in.mainPath;
     choice.langFolderPairs = m_config.Config.LangFolder;
-    choice.langFolder = m_s.settings.langFolder;
+    choice.langFolder = m_in.settings.langFolder;
     choice.useProxy = m_config.ProxyServers.UseProxy;
     choice.proxyLine = m_proxyLine;
     GameLauncher::start(choice);
-    if (m_s.settings.autoClose)
+    if (m_in.settings.autoClose)
         shutdown();
 }
 
 void TUpdateWorkflow::SaveIniFile() {
-    UserSettings s = m_s.settings;
+    UserSettings s = m_in.settings;
     s.language = m_config.LangName;
-    if (const std::optional<QPoint> position = m_s.view.windowPosition()) {
+    if (const std::optional<QPoint> position = m_run.view.windowPosition()) {
         s.mainLeft = position->x();
         s.mainTop = position->y();
     }
-    if (!m_s.tmpPath.isEmpty())
-        UserSettingsFile::save(m_s.workFile(QStringLiteral("Kaldoria.ini")), s);
+    if (!m_in.tmpPath.isEmpty())
+        UserSettingsFile::save(m_in.workFile(QStringLiteral("Kaldoria.ini")), s);
 }
 
 void TUpdateWorkflow::shutdown() {
@@ -408,10 +369,9 @@ void TUpdateWorkflow::shutdown() {
 }
 
 void TUpdateWorkflow::releaseObjects() {
-    m_s.previous.reset();
-    m_s.CheckAll.reset();
-    m_s.NewFileList.reset();
-    m_s.Required.reset();
+    m_previous.reset();
+    m_unchecked.reset();
+    m_manifest.reset();
 }
 
 } // namespace kaldoria::update

@@ -1,14 +1,21 @@
 #pragma once
 
-#include "update/WorkflowState.h"
+#include "update/manifest/Manifest.h"
+#include "update/previous/PreviousList.h"
+#include "update/report/RunReport.h"
 #include "update/report/UpdateView.h"
+#include "update/run/RunContext.h"
+#include "update/run/UpdateInputs.h"
 #include "update/settings/UserSettings.h"
+
+#include "filelist/TFileList.h"
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kaldoria::startup {
@@ -21,10 +28,12 @@ namespace kaldoria::update {
 // The switch that a self-update gives the new program: it was started by its predecessor.
 inline const QString kRestartedSwitch = QStringLiteral("--restarted");
 
-// The main window's update workflow without its widgets. It owns the downloader and the
-// four file lists for the whole run, and drives the window through UpdateView: the update
-// cycle (server selection, the packed list, the required-files check and update, the
-// proxy choice), the full check, the game launch, the user settings and the shutdown.
+// The main window's update workflow without its widgets. It fills the run's inputs, hands
+// them to each stage and acts on what the stage gives back, and drives the window through
+// UpdateView: the update cycle (server selection, the server's list, the required-files check
+// and update, the proxy choice), the full check, the game launch, the user settings and the
+// shutdown. It keeps the server's list, the files left for the full check and the previous
+// list between the stages.
 // Everything runs on the user-interface thread; long waits keep the event loop running,
 // so the window's handlers (the close action included) may run in the middle of them.
 class TUpdateWorkflow : public QObject {
@@ -66,15 +75,17 @@ public:
     // to terminate.
     void shutdown();
 
-    UserSettings& settings() { return m_s.settings; }
+    UserSettings& settings() { return m_in.settings; }
     int proxyIdx() const { return m_proxyIdx; }
     const QString& proxyLine() const { return m_proxyLine; }
-    const QString& urlMain() const { return m_s.URLMain; }
-    const WorkflowState& state() const { return m_s; }
+    const QString& urlMain() const { return m_in.URLMain; }
+    const UpdateInputs& inputs() const { return m_in; }
+    // The lists of the run are held: false once the close action has released them.
+    bool holdsLists() const { return m_previous != nullptr; }
 
     // Files that could not be updated in this run, and whether the server's list was had.
-    int failedFiles() const { return m_s.report.failedFiles(); }
-    bool listMissing() const { return m_s.report.listMissing(); }
+    int failedFiles() const { return m_report.failedFiles(); }
+    bool listMissing() const { return m_report.listMissing(); }
 
     // A download rate limit for this run in place of the settings file's (the command line's
     // --limit-rate); it is not saved. Bytes per second, 0 for none.
@@ -93,9 +104,9 @@ private:
     void loadDatConfig();
     // The keys of the program's resource "trust", which make every update a signed one.
     void loadTrustedKeys();
-    // Fetches, unpacks and checks the list of the server URLMain into "updater.lst"; the
-    // reason when it could not.
-    QString fetchList();
+    // Fetches the list of the first of `servers` that has a good one, which becomes URLMain;
+    // the reason of the last when none has.
+    QString fetchList(const QStringList& servers);
     void reportNoList(const QString& reason);
     // The servers besides URLMain that packed files come from: those of `answered` (the
     // servers that answered the probe), none in local-source mode.
@@ -115,7 +126,15 @@ private:
     startup::tConfigData& m_config;
     startup::tDebugFile* m_debugFile;
     QStringList m_arguments;
-    WorkflowState m_s;
+    UpdateInputs m_in;
+    RunReport m_report;
+    RunContext m_run;
+    // The server's list of the last run that had one.
+    std::unique_ptr<Manifest> m_manifest;
+    // The listed files that the required-files check left for the full check.
+    std::unique_ptr<filelist::TFileList> m_unchecked;
+    // What this launcher installed ("OldList.lst").
+    std::unique_ptr<PreviousList> m_previous;
     int m_langConst = 0;
     int m_proxyIdx = 0;
     QString m_proxyLine;

@@ -153,7 +153,7 @@ TEST_F(WorkflowCycleTest, ClosingDuringADownloadLeavesTheObjectsUntilTheWorkUnwi
         if (!closed && size >= 3000000 && loaded < size) {
             closed = true;
             workflow.shutdown();
-            EXPECT_NE(workflow.state().Required, nullptr);
+            EXPECT_TRUE(workflow.holdsLists());
         }
     };
     workflow.RunUpdate();
@@ -161,7 +161,7 @@ TEST_F(WorkflowCycleTest, ClosingDuringADownloadLeavesTheObjectsUntilTheWorkUnwi
     // The program is ended once, after the download was given up and cleaned away.
     EXPECT_EQ(endProgramCalls, 1);
     expectOnlyResumableLeft(packedAtEnd);
-    EXPECT_EQ(workflow.state().Required, nullptr);
+    EXPECT_FALSE(workflow.holdsLists());
     EXPECT_TRUE(QFileInfo::exists(clientFile(QStringLiteral("updater/Kaldoria.ini"))));
     EXPECT_FALSE(m_view.statuses.contains(text(5)));
     EXPECT_FALSE(QFileInfo::exists(clientFile(QStringLiteral("big.dat"))));

@@ -35,13 +35,13 @@ FileComparer::Verdict FileComparer::compare(int level, const TFileRecord* measur
     return verdict;
 }
 
-FileComparer::Verdict FileComparer::check(WorkflowState& s, const TFileRecord* measured, const TFileRecord& listed,
-                                          bool onDisk) {
-    const Verdict verdict = compare(s.check.checkLevel, measured, listed, s.previous->find(listed.Name), onDisk);
+FileComparer::Verdict FileComparer::check(const UpdateInputs& in, PreviousList& previous, const TFileRecord* measured,
+                                          const TFileRecord& listed, bool onDisk) {
+    const Verdict verdict = compare(in.check.checkLevel, measured, listed, previous.find(listed.Name), onDisk);
     if (verdict.recordPrevious)
-        s.previous->record(listed);
+        previous.record(listed);
     if (verdict.setListDate)
-        platform::SetFileTimes(s.clientPath(listed.Name), platform::kAllFileTimes, listed.Date);
+        platform::SetFileTimes(in.clientPath(listed.Name), platform::kAllFileTimes, listed.Date);
     return verdict;
 }
 

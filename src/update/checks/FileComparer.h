@@ -1,6 +1,7 @@
 #pragma once
 
-#include "update/WorkflowState.h"
+#include "update/previous/PreviousList.h"
+#include "update/run/UpdateInputs.h"
 
 #include "filelist/TFileRecord.h"
 
@@ -28,10 +29,10 @@ public:
     static Verdict compare(int level, const filelist::TFileRecord* measured, const filelist::TFileRecord& listed,
                            const filelist::TFileRecord* previous, bool onDisk);
 
-    // Compares at the state's check level with the state's previous list, then records the
-    // file and gives it the list's date as the verdict says.
-    static Verdict check(WorkflowState& s, const filelist::TFileRecord* measured, const filelist::TFileRecord& listed,
-                         bool onDisk);
+    // Compares at the run's check level with `previous`, then records the file there and gives
+    // it the list's date as the verdict says.
+    static Verdict check(const UpdateInputs& in, PreviousList& previous, const filelist::TFileRecord* measured,
+                         const filelist::TFileRecord& listed, bool onDisk);
 };
 
 } // namespace kaldoria::update

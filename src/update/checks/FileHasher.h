@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update/WorkflowState.h"
+#include "update/run/RunContext.h"
 
 #include "filelist/TFileList.h"
 
@@ -17,7 +17,7 @@ public:
     // cancel token was cancelled (the launcher is closing). With `filesHoldListedSizes` (the
     // entries of `files` carry the server list's sizes), a file of another size is not read:
     // it cannot be current, and its digest is left empty.
-    static std::unique_ptr<filelist::TFileList> measure(WorkflowState& s, const filelist::TFileList& files,
+    static std::unique_ptr<filelist::TFileList> measure(const RunContext& run, const filelist::TFileList& files,
                                                         bool filesHoldListedSizes);
 };
 

@@ -9,19 +9,18 @@ using filelist::TFileItem;
 using filelist::TFileRecord;
 
 std::optional<FilePlan> TFullCheck::CheckingAllFiles() {
-    if (m_s.CheckAll->Count() == 0)
+    if (m_unchecked->Count() == 0)
         return std::nullopt;
-    m_s.view.setCheckAllEnabled(false);
-    m_s.check.applyFrom(m_s.settings.checkMode, m_s.settings.driveType);
-    m_s.view.setStepProgress(0, m_s.CheckAll->Count());
+    m_run.view.setCheckAllEnabled(false);
+    m_run.view.setStepProgress(0, m_unchecked->Count());
     narrowCandidates();
-    if (m_s.cancel.isCancelled())
+    if (m_run.cancel.isCancelled())
         return std::nullopt;
 
     FilePlan plan;
-    for (int i = 0; i < m_s.CheckAll->Count(); ++i) {
-        const TFileItem* entry = m_s.CheckAll->GetItemByID(i);
-        const TFileItem* listed = m_s.NewFileList->GetItemByName(entry->Content.Name);
+    for (int i = 0; i < m_unchecked->Count(); ++i) {
+        const TFileItem* entry = m_unchecked->GetItemByID(i);
+        const TFileItem* listed = m_manifest.files->GetItemByName(entry->Content.Name);
         if (listed && !isCurrent(entry->Content, listed->Content))
             plan.fetch.push_back(listed->Content);
     }
@@ -29,29 +28,31 @@ std::optional<FilePlan> TFullCheck::CheckingAllFiles() {
 }
 
 void TFullCheck::narrowCandidates() {
-    m_present.emplace(m_s.mainPath);
-    if (m_s.check.checkLevel != 0) {
-        std::unique_ptr<filelist::TFileList> measured = FileHasher::measure(m_s, *m_s.CheckAll, true);
+    m_present.emplace(m_run.inputs.mainPath);
+    if (m_run.inputs.check.checkLevel != 0) {
+        std::unique_ptr<filelist::TFileList> measured = FileHasher::measure(m_run, *m_unchecked, true);
         if (measured)
-            m_s.CheckAll = std::move(measured);
+            m_unchecked = std::move(measured);
         return;
     }
 
-    for (int a = 0; a < m_s.previous->count(); ++a) {
-        const QString& name = m_s.previous->at(a).Name;
-        const int id = m_s.CheckAll->GetId(name);
-        const TFileItem* listed = m_s.NewFileList->GetItemByName(name);
-        if (id >= 0 && listed && isCurrent(m_s.CheckAll->GetItemByID(id)->Content, listed->Content))
-            m_s.CheckAll->DeleteById(id);
-        m_s.view.setStepProgress(a, m_s.previous->count());
+    for (int a = 0; a < m_previous.count(); ++a) {
+        const QString& name = m_previous.at(a).Name;
+        const int id = m_unchecked->GetId(name);
+        const TFileItem* listed = m_manifest.files->GetItemByName(name);
+        if (id >= 0 && listed && isCurrent(m_unchecked->GetItemByID(id)->Content, listed->Content))
+            m_unchecked->DeleteById(id);
+        m_run.view.setStepProgress(a, m_previous.count());
     }
 }
 
 bool TFullCheck::isCurrent(const TFileRecord& entry, const TFileRecord& listed) {
     // At levels 1 and 2 the entries carry what the hasher measured; at level 0 they carry
     // the list's record.
-    const bool measured = m_s.check.checkLevel != 0;
-    return FileComparer::check(m_s, measured ? &entry : nullptr, listed, m_present->contains(listed.Name)).current;
+    const bool measured = m_run.inputs.check.checkLevel != 0;
+    return FileComparer::check(m_run.inputs, m_previous, measured ? &entry : nullptr, listed,
+                               m_present->contains(listed.Name))
+        .current;
 }
 
 } // namespace kaldoria::update

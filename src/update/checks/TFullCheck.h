@@ -1,18 +1,27 @@
 #pragma once
 
-#include "update/WorkflowState.h"
 #include "update/checks/ClientFolderIndex.h"
 #include "update/checks/FilePlan.h"
+#include "update/manifest/Manifest.h"
+#include "update/previous/PreviousList.h"
+#include "update/run/RunContext.h"
 
+#include "filelist/TFileList.h"
+
+#include <memory>
 #include <optional>
 
 namespace kaldoria::update {
 
 // The full check the user starts by hand: every listed file that the required-files check
-// did not look at is compared at the user's check level; those that differ are its plan.
+// did not look at is compared at the run's check level; those that differ are its plan.
 class TFullCheck {
 public:
-    explicit TFullCheck(WorkflowState& state) : m_s(state) {}
+    // `unchecked`: the files the required-files check left; they are narrowed to those that
+    // may differ, and carry what was measured of them afterwards.
+    TFullCheck(const RunContext& run, const Manifest& manifest, PreviousList& previous,
+               std::unique_ptr<filelist::TFileList>& unchecked)
+        : m_run(run), m_manifest(manifest), m_previous(previous), m_unchecked(unchecked) {}
 
     // Nothing when there is nothing to check or the launcher closes meanwhile.
     std::optional<FilePlan> CheckingAllFiles();
@@ -25,7 +34,10 @@ private:
     // the list's date as the check level asks.
     bool isCurrent(const filelist::TFileRecord& entry, const filelist::TFileRecord& listed);
 
-    WorkflowState& m_s;
+    const RunContext& m_run;
+    const Manifest& m_manifest;
+    PreviousList& m_previous;
+    std::unique_ptr<filelist::TFileList>& m_unchecked;
     // The client folder's files when the check started: a file missing then is never current.
     std::optional<ClientFolderIndex> m_present;
 };

@@ -1,29 +1,44 @@
 #pragma once
 
-#include "update/WorkflowState.h"
 #include "update/checks/FilePlan.h"
+#include "update/manifest/Manifest.h"
+#include "update/previous/PreviousList.h"
+#include "update/run/RunContext.h"
+
+#include "filelist/TFileList.h"
 
 #include <QSet>
 
+#include <memory>
+
 namespace kaldoria::update {
 
-// The check that follows every fetch of the server's list: it reads the list's three
-// sections, deletes the files named for deletion, finds the missing and the required files,
-// and compares them at the user's check level; those that differ are its plan. Every other
-// listed file waits in CheckAll for the full check.
+// The check that follows every fetch of the server's list: it deletes the files the list
+// names for deletion, finds the missing and the required files, and compares them at the
+// run's check level; those that differ are its plan. Every other listed file is left for the
+// full check.
 class TRequiredFilesCheck {
 public:
-    explicit TRequiredFilesCheck(WorkflowState& state) : m_s(state) {}
+    TRequiredFilesCheck(const RunContext& run, const Manifest& manifest, PreviousList& previous);
 
-    // The files to install; returns early with what it has when the launcher closes.
-    FilePlan CheckingRequiredFiles();
+    struct Found {
+        FilePlan plan;
+        // The listed files this check did not look at, with the list's records.
+        std::unique_ptr<filelist::TFileList> unchecked;
+    };
+    // Returns early with what it has when the launcher closes.
+    Found CheckingRequiredFiles();
 
 private:
     void readList(const QString& listPath);
     void compare();
     void resetOneFileControls();
 
-    WorkflowState& m_s;
+    const RunContext& m_run;
+    const Manifest& m_manifest;
+    PreviousList& m_previous;
+    // The files to look at: first by name, then with what was measured of them.
+    std::unique_ptr<filelist::TFileList> m_required;
     // Keys of the listed files that are missing from the client folder: never current,
     // whatever an earlier run recorded.
     QSet<QString> m_missing;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "update/install/InstallTask.h"
 #include "update/install/patch/ChunkPatcher.h"
+#include "update/install/task/InstallTask.h"
 
 #include "download/FetchEngine.h"
 #include "platform/WorkerThread.h"

@@ -11,11 +11,12 @@
 
 namespace kaldoria::update {
 
-InstallRun::InstallRun(WorkflowState& state) : m_s(state), m_updater(state) {}
+InstallRun::InstallRun(const RunContext& run, const std::optional<QHash<QString, trust::ManifestFile>>& signedFiles)
+    : m_run(run), m_updater(run, signedFiles) {}
 
 InstallRun::Outcome InstallRun::install(const std::vector<filelist::TFileRecord>& records) {
     m_records = records;
-    m_ownFileReplaced = false;
+    m_outcome = {};
     m_files.assign(records.size(), {});
     m_front = 0;
     m_allWeight = 0;
@@ -65,36 +66,39 @@ InstallRun::Outcome InstallRun::install(const std::vector<filelist::TFileRecord>
         result.index = recordOf[size_t(result.index)];
         post([=, this] { fileDone(result); });
     };
-    handlers.log = [this, post](const QString& line) { post([=, this] { m_s.log(line); }); };
-    m_pipeline.emplace(m_s.fetchOptions, std::move(handlers));
+    handlers.log = [this, post](const QString& line) { post([=, this] { m_run.log(line); }); };
+    m_pipeline.emplace(m_run.inputs.fetchOptions, std::move(handlers));
     m_pipeline->start(std::move(tasks));
 
     m_active = true;
     reportInOrder();
     const platform::WaitOutcome outcome =
-        platform::waitWhileDispatching([this] { return m_front == m_files.size(); }, m_s.cancel);
+        platform::waitWhileDispatching([this] { return m_front == m_files.size(); }, m_run.cancel);
     m_active = false;
     logServers();
     m_pipeline.reset();
-    if (outcome == platform::WaitOutcome::Done)
-        return {.finished = true, .ownFileReplaced = m_ownFileReplaced};
-    for (FileState& file : m_files) {
-        if (file.task && !file.result)
-            m_updater.abandon(*file.task);
+    m_outcome.finished = outcome == platform::WaitOutcome::Done;
+    if (!m_outcome.finished) {
+        m_outcome.ownFileReplaced = false;
+        for (FileState& file : m_files) {
+            if (file.task && !file.result)
+                m_updater.abandon(*file.task);
+        }
     }
-    return {};
+    return std::move(m_outcome);
 }
 
 void InstallRun::logServers() {
-    if (m_s.mirrors.isEmpty())
+    if (m_run.inputs.mirrors.isEmpty())
         return;
     const std::vector<download::ServerTally> servers = m_pipeline->servers();
-    for (size_t i = 0; i < servers.size() && i <= size_t(m_s.mirrors.size()); ++i) {
+    for (size_t i = 0; i < servers.size() && i <= size_t(m_run.inputs.mirrors.size()); ++i) {
         const download::ServerTally& server = servers[i];
-        m_s.log(QStringLiteral("Update server %1: %2 bytes (%3) at %4/s%5")
-                    .arg(i == 0 ? m_s.URLMain : m_s.mirrors.at(qsizetype(i) - 1), QString::number(server.bytes),
-                         byteSizeText(double(server.bytes)), byteSizeText(server.bytesPerSecond),
-                         server.dropped ? QStringLiteral(", dropped after failing") : QString()));
+        m_run.log(QStringLiteral("Update server %1: %2 bytes (%3) at %4/s%5")
+                      .arg(i == 0 ? m_run.inputs.URLMain : m_run.inputs.mirrors.at(qsizetype(i) - 1),
+                           QString::number(server.bytes), byteSizeText(double(server.bytes)),
+                           byteSizeText(server.bytesPerSecond),
+                           server.dropped ? QStringLiteral(", dropped after failing") : QString()));
     }
 }
 
@@ -154,13 +158,13 @@ void InstallRun::reportInOrder() {
 void InstallRun::report(FileState& file, const filelist::TFileRecord& record) {
     const InstallResult& result = *file.result;
     if (result.installed) {
-        m_s.previous->record(record);
-        m_ownFileReplaced = m_ownFileReplaced || (file.task && file.task->ownFile);
+        m_outcome.installed.push_back(record);
+        m_outcome.ownFileReplaced = m_outcome.ownFileReplaced || (file.task && file.task->ownFile);
         return;
     }
     if (result.diskShortage)
-        m_s.report.reportDiskFull(*result.diskShortage);
-    m_s.report.fileFailed(record.Name, result.reason);
+        m_run.report.reportDiskFull(*result.diskShortage);
+    m_run.report.fileFailed(record.Name, result.reason);
     if (file.task)
         m_updater.abandon(*file.task);
 }
@@ -168,16 +172,16 @@ void InstallRun::report(FileState& file, const filelist::TFileRecord& record) {
 void InstallRun::showFront() {
     const FileState& file = m_files[m_front];
     const QString status =
-        m_s.text(file.unpacking ? startup::TextEntry::UnpackingPrefix : startup::TextEntry::DownloadingPrefix) +
+        m_run.text(file.unpacking ? startup::TextEntry::UnpackingPrefix : startup::TextEntry::DownloadingPrefix) +
         m_records[m_front].Name;
     if (status != m_status) {
         m_status = status;
-        m_s.view.setStatusText(status);
+        m_run.view.setStatusText(status);
     }
     if (file.length > 0)
-        m_s.view.setFileProgress(file.received, file.length);
+        m_run.view.setFileProgress(file.received, file.length);
     else
-        m_s.view.setFileProgress(0, file.length);
+        m_run.view.setFileProgress(0, file.length);
 }
 
 // Every file counts by its size: a finished one whole, one in flight by its share of bytes.
@@ -190,12 +194,12 @@ qint64 InstallRun::doneWeight(const FileState& file) {
 }
 
 void InstallRun::showTotal() {
-    m_s.view.setTotalProgress(m_doneWeight, m_allWeight);
+    m_run.view.setTotalProgress(m_doneWeight, m_allWeight);
     const int percent = m_allWeight > 0 ? int(double(m_doneWeight) * 100 / double(m_allWeight)) : 100;
     if (percent != m_totalPercent) {
         m_totalPercent = percent;
-        m_s.view.setTotalText(m_s.text(startup::TextEntry::TotalPrefix) + QString::number(percent) +
-                              QStringLiteral("%"));
+        m_run.view.setTotalText(m_run.text(startup::TextEntry::TotalPrefix) + QString::number(percent) +
+                                QStringLiteral("%"));
     }
 }
 

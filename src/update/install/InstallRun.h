@@ -1,8 +1,8 @@
 #pragma once
 
-#include "update/WorkflowState.h"
 #include "update/install/InstallPipeline.h"
 #include "update/install/TSingleFileUpdate.h"
+#include "update/run/RunContext.h"
 
 #include <QObject>
 
@@ -15,14 +15,16 @@ namespace kaldoria::update {
 // side of the install pipeline: readies each file, starts the pipeline, and follows its
 // events. Everything the player and the work folder see follows the records' order, however
 // the files finish: the status names the oldest unfinished file ("Downloading" or
-// "Unpacking"), the one-file bar shows its bytes, and files are recorded in the previous
-// list, or counted as failed, in order. The total bar counts the bytes of all files, each
+// "Unpacking"), the one-file bar shows its bytes, and files are counted as installed, or as
+// failed in the run's report, in order. The total bar counts the bytes of all files, each
 // weighted by the size the list gives it, or by the bytes of the chunks it lacks when it is
 // patched from chunks. The pipeline works on its own threads, so a
 // window or a message that holds the user-interface thread does not hold the downloads.
 class InstallRun {
 public:
-    explicit InstallRun(WorkflowState& state);
+    // `signedFiles`: the files of the accepted signed manifest by name key; nothing for
+    // unsigned updates.
+    InstallRun(const RunContext& run, const std::optional<QHash<QString, trust::ManifestFile>>& signedFiles);
 
     struct Outcome {
         // Every file was installed or failed; false when the run's cancel token was cancelled
@@ -31,6 +33,8 @@ public:
         bool finished = false;
         // The launcher's own program file was replaced: the new program is to take over.
         bool ownFileReplaced = false;
+        // The records of the files put in place, in order; also when the run was cancelled.
+        std::vector<filelist::TFileRecord> installed{};
     };
 
     // Returns when every file has been installed or has failed, or the run was cancelled.
@@ -71,12 +75,12 @@ private:
         m_doneWeight += doneWeight(file);
     }
 
-    WorkflowState& m_s;
+    const RunContext& m_run;
     TSingleFileUpdate m_updater;
     std::vector<filelist::TFileRecord> m_records;
     std::vector<FileState> m_files;
     size_t m_front = 0; // files before it are reported
-    bool m_ownFileReplaced = false;
+    Outcome m_outcome;
     QString m_status;
     int m_totalPercent = -1;
     qint64 m_allWeight = 0;

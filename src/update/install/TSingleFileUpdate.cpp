@@ -35,26 +35,26 @@ QString TSingleFileUpdate::packedAddress(const QString& urlMain, const QString& 
 
 TSingleFileUpdate::Prepared TSingleFileUpdate::prepare(const filelist::TFileRecord& record) {
     if (!platform::ClientPath::isConfined(record.Name)) {
-        m_s.log(QStringLiteral("Refused name outside the client folder: ") + record.Name);
+        m_run.log(QStringLiteral("Refused name outside the client folder: ") + record.Name);
         return {.refusal = QStringLiteral("name outside the client folder")};
     }
     InstallTask task;
-    if (m_s.signedFiles) {
-        const auto signedFile = m_s.signedFiles->constFind(trust::ManifestData::nameKey(record.Name));
-        if (signedFile == m_s.signedFiles->cend())
+    if (m_signedFiles) {
+        const auto signedFile = m_signedFiles->constFind(trust::ManifestData::nameKey(record.Name));
+        if (signedFile == m_signedFiles->cend())
             return {.refusal = QStringLiteral("the signed manifest does not name this file")};
         task.signedFile = *signedFile;
     }
     task.record = record;
-    task.placedPath = m_s.clientPath(record.Name);
+    task.placedPath = m_in.clientPath(record.Name);
     task.folder = QFileInfo(task.placedPath).path();
-    task.ownFile = QFileInfo(task.placedPath).fileName().toLower() == m_s.ownProgramName().toLower();
-    if (task.ownFile && m_s.restarted) {
+    task.ownFile = QFileInfo(task.placedPath).fileName().toLower() == m_in.ownProgramName().toLower();
+    if (task.ownFile && m_in.restarted) {
         return {.refusal = QStringLiteral("the launcher was replaced once in this run and does not match the list; it "
                                           "is not replaced again")};
     }
     // A linked folder in the way is replaced by a real one: nothing is written through a link.
-    platform::PlantedLinks::removeLinkedFolders(m_s.mainPath, task.placedPath);
+    platform::PlantedLinks::removeLinkedFolders(m_in.mainPath, task.placedPath);
     QDir().mkpath(task.folder);
 
     // A local copy spelled in another case than the list names it would stay beside the new
@@ -73,24 +73,24 @@ TSingleFileUpdate::Prepared TSingleFileUpdate::prepare(const filelist::TFileReco
         QFile::copy(task.placedPath, task.placedPath + QStringLiteral(".bak"));
     }
 
-    task.packedPath = PartialDownloads::packedPath(m_s.tmpPath, record.Name);
+    task.packedPath = PartialDownloads::packedPath(m_in.tmpPath, record.Name);
     task.expectedMd5 = givenDigest(record.HashPacked);
     task.expectedFileMd5 = givenDigest(record.Hash);
-    if (m_s.localSource.enabled)
-        task.localCopy = platform::ClientPath::resolve(m_s.localSource.folder, ServerLayout::archiveOf(record.Name));
+    if (m_in.localSource.enabled)
+        task.localCopy = platform::ClientPath::resolve(m_in.localSource.folder, ServerLayout::archiveOf(record.Name));
     else
-        task.address = packedAddress(m_s.URLMain, record.Name);
-    if (!m_s.localSource.enabled) {
-        for (const QString& mirror : m_s.mirrors)
+        task.address = packedAddress(m_in.URLMain, record.Name);
+    if (!m_in.localSource.enabled) {
+        for (const QString& mirror : m_in.mirrors)
             task.mirrorAddresses.append(packedAddress(mirror, record.Name));
     }
     // The launcher's own program always comes in its archive; a signed file only through an
     // index the manifest vouches for.
-    if (!m_s.localSource.enabled && !task.ownFile && (!task.signedFile || task.signedFile->index)) {
-        task.indexAddress = m_s.URLMain + net::encodePathSegments(ServerLayout::indexOf(record.Name));
-        for (const QString& server : QStringList{m_s.URLMain} + m_s.mirrors)
+    if (!m_in.localSource.enabled && !task.ownFile && (!task.signedFile || task.signedFile->index)) {
+        task.indexAddress = m_in.URLMain + net::encodePathSegments(ServerLayout::indexOf(record.Name));
+        for (const QString& server : QStringList{m_in.URLMain} + m_in.mirrors)
             task.chunkStores.append(server + ServerLayout::chunkStore() + QLatin1Char('/'));
-        task.keptIndexPath = KeptIndex::pathFor(m_s.tmpPath, record.Name);
+        task.keptIndexPath = KeptIndex::pathFor(m_in.tmpPath, record.Name);
     }
     return {.task = std::move(task)};
 }

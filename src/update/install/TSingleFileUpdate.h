@@ -1,9 +1,12 @@
 #pragma once
 
-#include "update/WorkflowState.h"
-#include "update/install/InstallTask.h"
+#include "update/install/task/InstallTask.h"
+#include "update/run/RunContext.h"
 
 #include "filelist/TFileItem.h"
+#include "trust/ManifestData.h"
+
+#include <QHash>
 
 #include <optional>
 
@@ -19,7 +22,10 @@ namespace kaldoria::update {
 // the self-update.
 class TSingleFileUpdate {
 public:
-    explicit TSingleFileUpdate(WorkflowState& state) : m_s(state) {}
+    // `signedFiles`: the files of the accepted signed manifest by name key; nothing for
+    // unsigned updates.
+    TSingleFileUpdate(const RunContext& run, const std::optional<QHash<QString, trust::ManifestFile>>& signedFiles)
+        : m_run(run), m_in(run.inputs), m_signedFiles(signedFiles) {}
 
     struct Prepared {
         std::optional<InstallTask> task{};
@@ -38,7 +44,9 @@ public:
     static QString packedAddress(const QString& urlMain, const QString& name);
 
 private:
-    WorkflowState& m_s;
+    const RunContext& m_run;
+    const UpdateInputs& m_in;
+    const std::optional<QHash<QString, trust::ManifestFile>>& m_signedFiles;
 };
 
 } // namespace kaldoria::update

@@ -22,44 +22,45 @@ constexpr qint64 kLargestManifest = qint64(32) * 1024 * 1024;
 
 } // namespace
 
-QString SignedListGate::accept(const QString& listPath) {
-    m_s.signedFiles.reset();
-    if (!m_s.trustFailure.isEmpty())
-        return m_s.trustFailure;
+trust::Result<QHash<QString, trust::ManifestFile>> SignedListGate::accept(const QString& listPath) {
+    using Accepted = trust::Result<QHash<QString, trust::ManifestFile>>;
+    const UpdateInputs& in = m_run.inputs;
+    if (!in.trustFailure.isEmpty())
+        return Accepted::failure(in.trustFailure);
     const trust::Result<trust::Sha256Digest> list = trust::Sha256::ofFile(listPath);
     if (!list.ok())
-        return list.error();
-    const QString statePath = m_s.workFile(QString::fromLatin1(TrustState::kFileName));
+        return Accepted::failure(list.error());
+    const QString statePath = in.workFile(QString::fromLatin1(TrustState::kFileName));
     const trust::Result<TrustState> state = TrustState::read(statePath);
     if (!state.ok())
-        return state.error();
+        return Accepted::failure(state.error());
     const trust::Result<QByteArray> manifest = fetchManifest();
     if (!manifest.ok())
-        return manifest.error();
+        return Accepted::failure(manifest.error());
     trust::Result<SignedListCheck::Accepted> accepted = SignedListCheck::check(
-        manifest.value(), list.value(), m_s.trustedKeys, state.value(), QDateTime::currentSecsSinceEpoch());
+        manifest.value(), list.value(), m_run.inputs.trustedKeys, state.value(), QDateTime::currentSecsSinceEpoch());
     if (!accepted.ok())
-        return accepted.error();
+        return Accepted::failure(accepted.error());
     if (const QString failure = accepted.value().state.write(statePath); !failure.isEmpty())
-        return QStringLiteral("the signed manifest's state could not be kept: ") + failure;
-    m_s.signedFiles = accepted.value().data.filesByName();
-    m_s.log(QStringLiteral("Signed manifest accepted, serial ") + QString::number(accepted.value().data.serial));
-    return {};
+        return Accepted::failure(QStringLiteral("the signed manifest's state could not be kept: ") + failure);
+    m_run.log(QStringLiteral("Signed manifest accepted, serial ") + QString::number(accepted.value().data.serial));
+    return accepted.value().data.filesByName();
 }
 
 trust::Result<QByteArray> SignedListGate::fetchManifest() {
+    const UpdateInputs& in = m_run.inputs;
     const QString name = ServerLayout::signature();
-    const QString path = m_s.workFile(name);
+    const QString path = in.workFile(name);
     QFile::remove(path);
-    if (m_s.localSource.enabled) {
-        if (!QFile::copy(platform::ClientPath::resolve(m_s.localSource.folder, name), path))
+    if (in.localSource.enabled) {
+        if (!QFile::copy(platform::ClientPath::resolve(in.localSource.folder, name), path))
             return trust::Result<QByteArray>::failure(name + QStringLiteral(" is not in the local source folder"));
     } else {
         const download::DownloadFailure failure =
-            fetchSingleFile(m_s.fetchOptions, m_s.URLMain + name, path, kLargestManifest, m_s.cancel);
+            fetchSingleFile(in.fetchOptions, in.URLMain + name, path, kLargestManifest, m_run.cancel);
         if (failure.kind != download::DownloadFailure::Kind::None)
             return trust::Result<QByteArray>::failure(name + QStringLiteral(": ") +
-                                                      m_s.report.downloadFailure(failure));
+                                                      m_run.report.downloadFailure(failure));
     }
     QFile file(path);
     QByteArray bytes;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "update/install/InstallTask.h"
 #include "update/install/patch/ChunkAssembly.h"
 #include "update/install/patch/ChunkPlan.h"
+#include "update/install/task/InstallTask.h"
 
 #include "download/FetchJob.h"
 

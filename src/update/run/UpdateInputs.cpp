@@ -1,4 +1,4 @@
-#include "update/WorkflowState.h"
+#include "update/run/UpdateInputs.h"
 
 #include "platform/ClientPath.h"
 
@@ -6,11 +6,11 @@
 
 namespace kaldoria::update {
 
-QString WorkflowState::clientPath(const QString& name) const {
+QString UpdateInputs::clientPath(const QString& name) const {
     return platform::ClientPath::resolve(mainPath, name);
 }
 
-QString WorkflowState::ownProgramName() const {
+QString UpdateInputs::ownProgramName() const {
     return QFileInfo(ownProgramPath).fileName();
 }
 
