@@ -48,7 +48,6 @@ DownloadFailure DownloadFailure::fromRequest(const net::HttpResult& result) {
     case net::HttpError::Aborted:
         failure.kind = Kind::Aborted;
         break;
-    case net::HttpError::Refused:
     case net::HttpError::TimedOut:
     case net::HttpError::Transfer:
         failure.kind = Kind::Transfer;

@@ -9,7 +9,7 @@
 
 #include "platform/TerminateRequest.h"
 
-#include <QBuffer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -21,8 +21,12 @@ using namespace kaldoria::net;
 using kaldoria::platform::CancelToken;
 using kaldoria::platform::TerminateRequest;
 using namespace kaldoria::testsupport;
+using std::chrono::milliseconds;
 
 namespace {
+
+// Long enough that only a stalled server runs it out.
+constexpr milliseconds kPatience{60000};
 
 // A served folder holding "file.bin" of `size` pattern bytes.
 struct ServedFile {
@@ -37,153 +41,109 @@ struct ServedFile {
     QByteArray bytes;
 };
 
-HttpResult getInto(HttpClient& client, const QString& url, QByteArray& body, const HttpGetOptions& options = {}) {
-    QBuffer buffer(&body);
-    buffer.open(QIODevice::WriteOnly);
-    return client.get(url, buffer, options);
+// A fault server whose HEAD answers come after `seconds`.
+QStringList headDelay(const char* seconds) {
+    return {QStringLiteral("--fault"), QStringLiteral("head-delay"), QStringLiteral("--stall"),
+            QString::fromLatin1(seconds)};
 }
 
 } // namespace
 
-TEST(HttpClient, HeadAndRangedGetShareOneConnection) {
-    ServedFile served(100000);
-    NginxServer nginx({.root = served.folder.path()});
-    ASSERT_TRUE(nginx.start()) << nginx.errorText().toStdString();
-
-    HttpClient client;
-    const HttpResult head = client.head(nginx.url(QStringLiteral("file.bin")));
-    ASSERT_TRUE(head.ok()) << head.message.toStdString();
-    EXPECT_EQ(head.contentLength, 100000);
-
-    QByteArray body;
-    QList<qint64> progress;
-    HttpGetOptions options;
-    options.headerLines = {"Range: bytes=10-99999"};
-    options.onProgress = [&](qint64 received) { progress.append(received); };
-    const HttpResult get = getInto(client, nginx.url(QStringLiteral("file.bin")), body, options);
-    ASSERT_TRUE(get.ok()) << get.message.toStdString();
-    EXPECT_EQ(get.status, 206);
-    EXPECT_EQ(body, served.bytes.mid(10));
-    ASSERT_FALSE(progress.isEmpty());
-    EXPECT_EQ(progress.last(), 99990);
-    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-
-    const QStringList log = nginx.accessLog(2);
-    ASSERT_EQ(log.size(), 2);
-    EXPECT_TRUE(log[0].startsWith(QStringLiteral("HEAD /file.bin \"-\" 200")));
-    EXPECT_TRUE(log[1].startsWith(QStringLiteral("GET /file.bin \"bytes=10-99999\" 206")));
-    EXPECT_TRUE(log[1].endsWith(QStringLiteral("\"%1\"").arg(QLatin1String(kUserAgent))));
-    // Same connection number: the GET went over the HEAD's kept connection.
-    EXPECT_EQ(log[0].split(u' ').at(5), log[1].split(u' ').at(5));
-}
-
-TEST(HttpClient, HeadWithoutContentLengthReportsNone) {
-    ServedFile served(1000);
-    FaultServer server(served.path(), {QStringLiteral("--fault"), QStringLiteral("head-no-length")});
-    ASSERT_TRUE(server.start());
-    HttpClient client;
-    const HttpResult head = client.head(server.url());
-    EXPECT_TRUE(head.ok());
-    EXPECT_EQ(head.contentLength, -1);
-}
-
-struct FailureCase {
-    const char* name;
-    QStringList arguments;
-    HttpError error;
-};
-
-class HttpClientFailure : public ::testing::TestWithParam<FailureCase> {};
-
-// Every failure is reported as such, and nothing of an error answer reaches the stream.
-TEST_P(HttpClientFailure, IsReportedAndWritesNoErrorBody) {
-    ServedFile served(100000);
-    FaultServer server(served.path(), GetParam().arguments);
-    ASSERT_TRUE(server.start());
-    HttpClient client;
-    QByteArray body;
-    HttpGetOptions options;
-    options.headerLines = {"Range: bytes=0-99999"};
-    const HttpResult result = getInto(client, server.url(), body, options);
-    EXPECT_EQ(result.error, GetParam().error) << result.message.toStdString();
-    if (GetParam().error != HttpError::Transfer) {
-        EXPECT_TRUE(body.isEmpty());
-    }
-    EXPECT_EQ(server.requests().size(), 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Faults, HttpClientFailure,
-    ::testing::Values(
-        FailureCase{"NotFound", {QStringLiteral("--fault"), QStringLiteral("status-404")}, HttpError::Status},
-        FailureCase{"CutMidBody", {QStringLiteral("--fault"), QStringLiteral("cut-mid")}, HttpError::Transfer},
-        FailureCase{
-            "ShorterThanAnnounced", {QStringLiteral("--fault"), QStringLiteral("long-length")}, HttpError::Transfer}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(HttpClient, RefusedConnectionIsAConnectError) {
-    HttpClient client;
-    QByteArray body;
-    const HttpResult result =
-        getInto(client, QStringLiteral("http://127.0.0.1:%1/file.bin").arg(unusedLocalPort()), body);
-    EXPECT_EQ(result.error, HttpError::Connect);
-}
-
-TEST(HttpClient, RefusedHeadMeansNoBodyWritten) {
+// The probe is one HEAD with the launcher's user agent, its path's "\" sent as "/".
+TEST(HttpClient, ProbeSendsOneHeadAsTheLauncher) {
     ServedFile served(1000);
     FaultServer server(served.path(), {});
     ASSERT_TRUE(server.start());
     HttpClient client;
-    QByteArray body;
-    HttpGetOptions options;
-    options.acceptHead = [](const HttpResponseHead& head) { return head.status() == 206; };
-    const HttpResult result = getInto(client, server.url(), body, options);
-    EXPECT_EQ(result.error, HttpError::Refused);
-    EXPECT_TRUE(body.isEmpty());
+    const HttpResult result = client.probe(server.url(QStringLiteral("base\\file.bin")), kPatience);
+    EXPECT_TRUE(result.ok()) << result.message.toStdString();
+    EXPECT_EQ(result.status, 200);
+    const QStringList requests = server.requests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_TRUE(
+        requests[0].startsWith(QStringLiteral("REQ HEAD /base/file.bin range= ua=%1 ").arg(QLatin1String(kUserAgent))))
+        << requests[0].toStdString();
 }
 
-// A GET blocked on a silent server ends as soon as another thread disconnects; after
-// clearDisconnect() the same client works again.
-TEST(HttpClient, DisconnectFromAnotherThreadEndsABlockedGet) {
+// Only a final 2xx answer counts; a redirect that names no place to go is no answer either.
+TEST(HttpClient, ProbeFailsOnEveryStatusOutside2xx) {
     ServedFile served(1000);
-    FaultServer server(served.path(), {QStringLiteral("--fault"), QStringLiteral("stall-before"),
-                                       QStringLiteral("--times"), QStringLiteral("1")});
+    NginxServer nginx({.root = served.folder.path(),
+                       .locations = QStringLiteral("location = /forbidden { return 403; }\n"
+                                                   "location = /broken { return 500; }\n"
+                                                   "location = /busy { return 503; }\n"
+                                                   "location = /nowhere { return 302; }\n"
+                                                   "location = /empty { return 204; }\n")});
+    ASSERT_TRUE(nginx.start()) << nginx.errorText().toStdString();
+    const struct {
+        const char* path;
+        int status;
+        HttpError error;
+    } cases[] = {
+        {"file.bin", 200, HttpError::None},    {"empty", 204, HttpError::None},    {"missing", 404, HttpError::Status},
+        {"forbidden", 403, HttpError::Status}, {"broken", 500, HttpError::Status}, {"busy", 503, HttpError::Status},
+        {"nowhere", 302, HttpError::Status},
+    };
+    HttpClient client;
+    for (const auto& c : cases) {
+        const HttpResult result = client.probe(nginx.url(QString::fromLatin1(c.path)), kPatience);
+        EXPECT_EQ(result.error, c.error) << c.path << " " << result.message.toStdString();
+        EXPECT_EQ(result.status, c.status) << c.path;
+    }
+}
+
+TEST(HttpClient, RefusedConnectionIsAConnectError) {
+    HttpClient client;
+    const HttpResult result =
+        client.probe(QStringLiteral("http://127.0.0.1:%1/file.bin").arg(unusedLocalPort()), kPatience);
+    EXPECT_EQ(result.error, HttpError::Connect) << result.message.toStdString();
+}
+
+// A slow answer within the time-out counts; one later than it does not.
+TEST(HttpClient, ProbeGivesUpAfterItsTimeOut) {
+    ServedFile served(1000);
+    FaultServer server(served.path(), headDelay("0.5"));
     ASSERT_TRUE(server.start());
     HttpClient client;
-    QByteArray body;
-    HttpResult result;
-    std::thread worker([&] { result = getInto(client, server.url(), body); });
-    while (server.requests().isEmpty())
-        ;
-    client.disconnect();
-    worker.join();
-    EXPECT_EQ(result.error, HttpError::Aborted);
-
-    EXPECT_EQ(getInto(client, server.url(), body).error, HttpError::Aborted); // still cut
-    client.clearDisconnect();
-    EXPECT_TRUE(getInto(client, server.url(), body).ok());
-    EXPECT_EQ(body, served.bytes);
+    const HttpResult late = client.probe(server.url(), milliseconds(200));
+    EXPECT_EQ(late.error, HttpError::TimedOut) << late.message.toStdString();
+    const HttpResult slow = client.probe(server.url(), kPatience);
+    EXPECT_TRUE(slow.ok()) << slow.message.toStdString();
 }
 
-// A terminate request that arrives while a request on the application's thread waits (here
-// from a timer, an event it dispatches) gives the request up as Aborted; ending the program
-// is left to the caller. Later requests with the same token fail at once.
-TEST(HttpClient, TerminateRequestAbortsARequestWithoutEndingTheProgram) {
+// A worker's probe blocked on a silent server ends when another thread cancels its token.
+TEST(HttpClient, TokenCancelledFromAnotherThreadEndsABlockedProbe) {
     ServedFile served(1000);
-    // Answers after the stall: a request that misses the cancel ends with a success.
-    FaultServer server(served.path(), {QStringLiteral("--fault"), QStringLiteral("stall-before"),
-                                       QStringLiteral("--stall"), QStringLiteral("30")});
+    // Answers after the stall: a probe that misses the cancel ends with a success.
+    FaultServer server(served.path(), headDelay("30"));
+    ASSERT_TRUE(server.start());
+    const CancelToken token;
+    HttpClient client;
+    client.setCancelToken(token);
+    HttpResult result;
+    std::thread worker([&] { result = client.probe(server.url(), kPatience); });
+    while (server.requests().isEmpty())
+        ;
+    token.cancel();
+    worker.join();
+    EXPECT_EQ(result.error, HttpError::Aborted) << result.message.toStdString();
+}
+
+// A terminate request that arrives while a probe on the application's thread waits (here
+// from a timer, an event it dispatches) gives the probe up as Aborted; ending the program is
+// left to the caller. Later probes with the same token fail at once, sending nothing.
+TEST(HttpClient, TerminateRequestAbortsAProbeWithoutEndingTheProgram) {
+    ServedFile served(1000);
+    FaultServer server(served.path(), headDelay("30"));
     ASSERT_TRUE(server.start());
     TerminateRequest::reset();
     int ended = 0;
     TerminateRequest::setEndProgramHook([&] { ++ended; });
     HttpClient client;
-    client.setDispatchInterval(std::chrono::milliseconds(20));
     client.setCancelToken(TerminateRequest::token());
     QTimer::singleShot(50, [] { TerminateRequest::request(); });
-    QByteArray body;
-    const HttpResult result = getInto(client, server.url(), body);
-    const HttpResult later = client.head(server.url());
+    const HttpResult result = client.probe(server.url(), kPatience);
+    const HttpResult later = client.probe(server.url(), kPatience);
     TerminateRequest::setEndProgramHook({});
     TerminateRequest::reset();
     EXPECT_EQ(result.error, HttpError::Aborted);
@@ -192,49 +152,18 @@ TEST(HttpClient, TerminateRequestAbortsARequestWithoutEndingTheProgram) {
     EXPECT_EQ(ended, 0);
 }
 
-// A worker's request blocked on a silent server ends when another thread cancels its token.
-TEST(HttpClient, TokenCancelledFromAnotherThreadEndsABlockedGet) {
-    ServedFile served(1000);
-    // Answers after the stall: a request that misses the cancel ends with a success.
-    FaultServer server(served.path(), {QStringLiteral("--fault"), QStringLiteral("stall-before"),
-                                       QStringLiteral("--stall"), QStringLiteral("30")});
-    ASSERT_TRUE(server.start());
-    const CancelToken token;
-    HttpClient client;
-    client.setCancelToken(token);
-    QByteArray body;
-    HttpResult result;
-    std::thread worker([&] { result = getInto(client, server.url(), body); });
-    while (server.requests().isEmpty())
-        ;
-    token.cancel();
-    worker.join();
-    EXPECT_EQ(result.error, HttpError::Aborted);
-    EXPECT_TRUE(body.isEmpty());
-}
-
-// A request made on the application's thread keeps that thread's events flowing.
+// A probe made on the application's thread keeps that thread's events flowing.
 TEST(HttpClient, WaitOnTheApplicationThreadDispatchesEvents) {
     ServedFile served(1000);
-    FaultServer server(served.path(), {QStringLiteral("--fault"), QStringLiteral("head-delay"),
-                                       QStringLiteral("--stall"), QStringLiteral("0.5")});
+    FaultServer server(served.path(), headDelay("0.6"));
     ASSERT_TRUE(server.start());
     HttpClient client;
-    client.setDispatchInterval(std::chrono::milliseconds(20));
     int ticks = 0;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(10);
-    EXPECT_TRUE(client.head(server.url()).ok());
+    EXPECT_TRUE(client.probe(server.url(), kPatience).ok());
     EXPECT_GT(ticks, 0);
-}
-
-TEST(HttpClient, ProbeGivesUpAfterItsTimeOut) {
-    ServedFile served(1000);
-    FaultServer server(served.path(), {QStringLiteral("--fault"), QStringLiteral("head-delay")});
-    ASSERT_TRUE(server.start());
-    HttpClient client;
-    EXPECT_EQ(client.probe(server.url(), std::chrono::milliseconds(200)).error, HttpError::TimedOut);
 }
 
 struct TlsCase {
@@ -256,11 +185,9 @@ TEST_P(HttpClientTls, VerifiesAgainstTheNamedAuthority) {
     ScopedAuthority authority(GetParam().variable, certificates.caFile());
 
     HttpClient client;
-    QByteArray body;
-    const HttpResult result = getInto(client, nginx.url(QStringLiteral("file.bin")), body);
+    const HttpResult result = client.probe(nginx.url(QStringLiteral("file.bin")), kPatience);
     EXPECT_EQ(result.error, GetParam().succeeds ? HttpError::None : HttpError::Certificate)
         << result.message.toStdString();
-    EXPECT_EQ(body.size(), GetParam().succeeds ? served.bytes.size() : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Authorities, HttpClientTls,
@@ -283,12 +210,12 @@ TEST(HttpClient, RequestUrlTurnsBackslashesBeforeTheQuery) {
         EXPECT_EQ(HttpClient::requestUrl(QString::fromUtf8(c.given)), QByteArray(c.sent)) << c.given;
 }
 
-// Redirects are followed by HEAD and ranged GET alike, within http or up to https, at most
-// five in a row; one from https down to http is refused before anything is sent there.
+// Redirects are followed within http or up to https, at most five in a row; one from https
+// down to http is refused before anything is sent there.
 TEST(HttpClient, FollowsRedirectsUpToHttpsNeverDownAndAtMostFive) {
     TestCertificates certificates;
     ASSERT_TRUE(certificates.make());
-    ServedFile served(100000);
+    ServedFile served(1000);
     NginxServer plain({.root = served.folder.path()});
     ASSERT_TRUE(plain.start()) << plain.errorText().toStdString();
     NginxServer secure(
@@ -322,34 +249,14 @@ TEST(HttpClient, FollowsRedirectsUpToHttpsNeverDownAndAtMostFive) {
     };
     for (const auto& c : cases) {
         HttpClient client;
-        const HttpResult head = client.head(c.url);
-        QByteArray body;
-        HttpGetOptions options;
-        options.headerLines = {"Range: bytes=10-99999"};
-        const HttpResult get = getInto(client, c.url, body, options);
+        const HttpResult result = client.probe(c.url, kPatience);
         if (c.followed) {
-            EXPECT_TRUE(head.ok()) << c.url.toStdString() << head.message.toStdString();
-            EXPECT_EQ(head.contentLength, 100000) << c.url.toStdString();
-            EXPECT_EQ(get.status, 206) << c.url.toStdString() << get.message.toStdString();
-            EXPECT_TRUE(body == served.bytes.mid(10)) << c.url.toStdString();
+            EXPECT_TRUE(result.ok()) << c.url.toStdString() << result.message.toStdString();
+            EXPECT_EQ(result.status, 200) << c.url.toStdString();
         } else {
-            EXPECT_EQ(head.error, HttpError::Status) << c.url.toStdString() << head.message.toStdString();
-            EXPECT_EQ(get.error, HttpError::Status) << c.url.toStdString() << get.message.toStdString();
-            EXPECT_EQ(get.status / 100, 3) << c.url.toStdString();
-            EXPECT_TRUE(body.isEmpty()) << c.url.toStdString();
+            EXPECT_EQ(result.error, HttpError::Status) << c.url.toStdString() << result.message.toStdString();
+            EXPECT_EQ(result.status / 100, 3) << c.url.toStdString();
         }
     }
     EXPECT_TRUE(plain.accessLog().isEmpty()) << plain.accessLog().join(u'\n').toStdString();
-}
-
-// The length request tells whether the server offers byte ranges.
-TEST(HttpClient, HeadReportsWhetherRangesAreOffered) {
-    ServedFile served(1000);
-    NginxServer nginx({.root = served.folder.path()});
-    ASSERT_TRUE(nginx.start()) << nginx.errorText().toStdString();
-    HttpClient client;
-    EXPECT_TRUE(client.head(nginx.url(QStringLiteral("file.bin"))).byteRanges);
-    FaultServer noLength(served.path(), {QStringLiteral("--fault"), QStringLiteral("head-no-length")});
-    ASSERT_TRUE(noLength.start());
-    EXPECT_FALSE(client.head(noLength.url()).byteRanges);
 }
