@@ -68,6 +68,31 @@ TEST_F(WorkflowFailureTest, LightLevelInstallsAFreshClientAndFilesAPatchAdds) {
     EXPECT_EQ(requests().filter(QStringLiteral(".kdz")).filter(QStringLiteral("kd.exe")).size(), 1);
 }
 
+// A publish reaches the player at the next plain start: a file this launcher installed whose
+// entry changed since is fetched at every level without measuring the client, while a file it
+// never installed waits for the full check as before.
+TEST_F(WorkflowFailureTest, APlainStartFetchesWhatChangedSinceItWasInstalledAtEveryLevel) {
+    UpdateServerFolder folder = threeFiles();
+    publish(folder);
+    runUpdate();
+    writeClient(QStringLiteral("maps/own.map"), "placed by the player");
+    int version = 1;
+    for (const char* level : kLevels) {
+        setCheckMode(level);
+        ++version;
+        folder.addFile(QStringLiteral("\\system\\data.pak"), UpdateServerFolder::noise(300000, version), kDate);
+        folder.addFile(QStringLiteral("\\maps\\own.map"), UpdateServerFolder::noise(1000, version), kDate);
+        publish(folder);
+        TUpdateWorkflow& workflow = rerun();
+        EXPECT_EQ(workflow.failedFiles(), 0) << level;
+        EXPECT_EQ(readClient(QStringLiteral("system/data.pak")), UpdateServerFolder::noise(300000, version)) << level;
+        for (const QString& status : std::as_const(m_view.statuses))
+            EXPECT_FALSE(status.startsWith(text(2)) && status.contains(QStringLiteral("data.pak"))) << level;
+        EXPECT_EQ(readClient(QStringLiteral("maps/own.map")), QByteArray("placed by the player")) << level;
+        EXPECT_EQ(requests().filter(QStringLiteral("own.map")).size(), 0) << level;
+    }
+}
+
 TEST_F(WorkflowFailureTest, AMissingFileIsFetchedAtEveryLevelWhateverThePreviousListSays) {
     publish(threeFiles());
     runUpdate();

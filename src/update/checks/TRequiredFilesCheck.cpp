@@ -18,6 +18,16 @@ using filelist::TFileList;
 namespace {
 constexpr int kProgressEveryFiles = 10;
 
+// The entry of a file differs from the one it was installed by: its content, its size or its
+// date. A new archive of the same content (a publish that packed everything again) changes
+// nothing on disk; only when the list gives no digest of the content does the archive's
+// digest stand for it.
+bool entryChanged(const filelist::TFileRecord& installed, const filelist::TFileRecord& listed) {
+    const bool contentDigestGiven = listed.Hash != filelist::ZeroDigest();
+    return installed.Hash != listed.Hash || installed.Size != listed.Size || installed.Date != listed.Date ||
+           (!contentDigestGiven && installed.HashPacked != listed.HashPacked);
+}
+
 std::unique_ptr<TFileList> listFor(const RunContext& run) {
     auto list = std::make_unique<TFileList>(true);
     list->setCancelToken(run.cancel);
@@ -41,15 +51,19 @@ TRequiredFilesCheck::Found TRequiredFilesCheck::CheckingRequiredFiles() {
         if (m_run.cancel.isCancelled())
             return found;
     }
+    QSet<QString> changed;
+    for (const filelist::TFileRecord& record : m_changed)
+        changed.insert(TFileList::KeyOf(record.Name));
     const TFileList& files = *m_manifest.files;
     for (int i = 0; i < files.Count(); ++i) {
         const filelist::TFileRecord& r = files.GetItemByID(i)->Content;
-        if (m_required->GetId(r.Name) < 0)
+        if (m_required->GetId(r.Name) < 0 && !changed.contains(TFileList::KeyOf(r.Name)))
             found.unchecked->AddItemSimple(r.Name, r.Hash, r.HashPacked, r.Size, r.Date);
     }
     compare();
     for (int i = 0; i < m_required->Count(); ++i)
         found.plan.fetch.push_back(m_required->GetItemByID(i)->Content);
+    found.plan.fetch.insert(found.plan.fetch.end(), m_changed.begin(), m_changed.end());
     return found;
 }
 
@@ -91,12 +105,25 @@ void TRequiredFilesCheck::readList(const QString& listPath) {
         if (!QFileInfo::exists(path))
             m_previous.forget(name);
     }
+    findChangedSinceInstalled();
     resetOneFileControls();
 
     if (in.check.checkLevel != 0 && m_required->Count() > 0) {
         std::unique_ptr<TFileList> measured = FileHasher::measure(m_run, *m_required, false);
         if (measured)
             m_required = std::move(measured);
+    }
+}
+
+void TRequiredFilesCheck::findChangedSinceInstalled() {
+    const TFileList& files = *m_manifest.files;
+    for (int i = 0; i < files.Count(); ++i) {
+        const filelist::TFileRecord& listed = files.GetItemByID(i)->Content;
+        const filelist::TFileRecord* installed = m_previous.find(listed.Name);
+        if (installed && entryChanged(*installed, listed) && m_required->GetId(listed.Name) < 0) {
+            m_run.log(QStringLiteral("Changed on the server since it was installed: ") + listed.Name);
+            m_changed.push_back(listed);
+        }
     }
 }
 

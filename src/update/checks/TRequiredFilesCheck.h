@@ -10,13 +10,15 @@
 #include <QSet>
 
 #include <memory>
+#include <vector>
 
 namespace kaldoria::update {
 
 // The check that follows every fetch of the server's list: it deletes the files the list
 // names for deletion, finds the missing and the required files, and compares them at the
-// run's check level; those that differ are its plan. Every other listed file is left for the
-// full check.
+// run's check level; those that differ are its plan. So are the files this launcher installed
+// whose list entry changed since (the operator published a new version of them), without
+// measuring them. Every other listed file is left for the full check.
 class TRequiredFilesCheck {
 public:
     TRequiredFilesCheck(const RunContext& run, const Manifest& manifest, PreviousList& previous);
@@ -31,6 +33,9 @@ public:
 
 private:
     void readList(const QString& listPath);
+    // The listed files recorded in the previous list with another entry, that are not among
+    // the required ones.
+    void findChangedSinceInstalled();
     void compare();
     void resetOneFileControls();
 
@@ -42,6 +47,8 @@ private:
     // Keys of the listed files that are missing from the client folder: never current,
     // whatever an earlier run recorded.
     QSet<QString> m_missing;
+    // The list's records of the installed files whose entry changed since.
+    std::vector<filelist::TFileRecord> m_changed;
 };
 
 } // namespace kaldoria::update
