@@ -11,39 +11,48 @@ PlanInstall::PlanInstall(const RunContext& run, const Manifest& manifest, Previo
                          std::function<void()> takeOver)
     : m_run(run), m_manifest(manifest), m_previous(previous), m_takeOver(std::move(takeOver)) {}
 
-void PlanInstall::required(const FilePlan& plan) {
-    // What an earlier run left of files this one does not need is of no further use.
+std::optional<PlanInstall::Failures> PlanInstall::required(const FilePlan& plan) {
+    // What an earlier run left of files the list no longer names is of no further use; what a
+    // full check cut short left of a listed file waits for the next full check (its record
+    // keeps it from being resumed should the server's archive change meanwhile).
     QStringList listed;
     for (int i = 0; i < m_manifest.files->Count(); ++i)
         listed << m_manifest.files->GetItemByID(i)->Content.Name;
-    PartialDownloads::removeUnwanted(m_run.inputs.tmpPath, plan.names());
+    PartialDownloads::removeUnwanted(m_run.inputs.tmpPath, listed);
     KeptIndex::removeUnlisted(m_run.inputs.tmpPath, listed);
     m_run.view.setStepProgress(1, 1);
-    if (plan.fetch.empty()) {
-        showTotal(100);
-        finish(startup::TextEntry::NothingToUpdate);
-        m_previous.saveIfChanged();
-        return;
-    }
+    for (const QString& name : plan.unlisted)
+        m_run.report.fileFailed(name, QStringLiteral("the list requires it but gives no entry for it"));
+    if (plan.fetch.empty())
+        return Failures();
     showTotal(0);
-    if (!install(plan.fetch))
-        return;
+    return install(plan.fetch);
+}
+
+void PlanInstall::finishRequired(bool updated, const Failures& failures) {
+    reportFailures(failures);
     showTotal(100);
-    finish(startup::TextEntry::UpdateFinished);
-    m_previous.save();
+    finish(updated ? startup::TextEntry::UpdateFinished : startup::TextEntry::NothingToUpdate);
+    if (updated)
+        m_previous.save();
+    else
+        m_previous.saveIfChanged();
 }
 
 bool PlanInstall::all(const FilePlan& plan) {
     showTotal(0);
-    if (!installAndRecord(plan.fetch).finished)
+    const InstallRun::Outcome outcome = installAndRecord(plan.fetch);
+    if (!outcome.finished)
         return false;
+    reportFailures(outcome.mayBeStale);
     showTotal(100);
     m_previous.keepOnly(*m_manifest.files);
     m_previous.save();
     return true;
 }
 
-bool PlanInstall::install(std::vector<filelist::TFileRecord> records) {
+std::optional<PlanInstall::Failures> PlanInstall::install(std::vector<filelist::TFileRecord> records) {
+    Failures failures;
     // The launcher's own program file goes first and alone: once it is replaced, the new
     // program takes over the rest.
     const QString ownKey = filelist::TFileList::KeyOf(QLatin1Char('\\') + m_run.inputs.ownProgramName());
@@ -55,15 +64,25 @@ bool PlanInstall::install(std::vector<filelist::TFileRecord> records) {
         records.erase(own);
         const InstallRun::Outcome outcome = installAndRecord({ownRecord});
         if (!outcome.finished)
-            return false;
+            return std::nullopt;
+        failures = outcome.mayBeStale;
         // The new program file runs the whole cycle again, starting from what this run
         // installed; should it not start, this process goes on with the remaining files.
         if (outcome.ownFileReplaced && m_takeOver)
             m_takeOver();
         if (m_run.cancel.isCancelled())
-            return false;
+            return std::nullopt;
     }
-    return installAndRecord(records).finished;
+    const InstallRun::Outcome outcome = installAndRecord(records);
+    if (!outcome.finished)
+        return std::nullopt;
+    failures.insert(failures.end(), outcome.mayBeStale.begin(), outcome.mayBeStale.end());
+    return failures;
+}
+
+void PlanInstall::reportFailures(const Failures& failures) {
+    for (const InstallRun::FailedFile& failed : failures)
+        m_run.report.fileFailed(failed.record.Name, failed.reason);
 }
 
 InstallRun::Outcome PlanInstall::installAndRecord(const std::vector<filelist::TFileRecord>& records) {

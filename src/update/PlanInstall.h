@@ -7,6 +7,8 @@
 #include "update/run/RunContext.h"
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace kaldoria::update {
 
@@ -20,17 +22,26 @@ public:
     PlanInstall(const RunContext& run, const Manifest& manifest, PreviousList& previous,
                 std::function<void()> takeOver);
 
-    // The update that follows every fetch of the list: the required and missing files.
-    // Leftovers of earlier runs that this plan does not need go first.
-    void required(const FilePlan& plan);
+    using Failures = std::vector<InstallRun::FailedFile>;
+
+    // The update that follows every fetch of the list: the required, missing and changed
+    // files; leftovers of earlier runs that this plan does not need go first. The failures a
+    // change of the server's files may explain come back unreported, so that the workflow may
+    // look at the list again first; nothing when the run was cancelled or the new program took
+    // over.
+    std::optional<Failures> required(const FilePlan& plan);
+    // Ends the update at the start: reports `failures`, keeps the previous list, and says how it
+    // ended: `updated` when some file was planned, otherwise that nothing was to update.
+    void finishRequired(bool updated, const Failures& failures);
     // The update of the full check; afterwards the previous list names listed files only.
     // False when the launcher closes meanwhile.
     bool all(const FilePlan& plan);
 
 private:
-    // Installs `records`, the program file first; false when the run was cancelled or the new
+    // Installs `records`, the program file first; nothing when the run was cancelled or the new
     // program took over.
-    bool install(std::vector<filelist::TFileRecord> records);
+    std::optional<Failures> install(std::vector<filelist::TFileRecord> records);
+    void reportFailures(const Failures& failures);
     // Installs `records` and records the installed files in the previous list.
     InstallRun::Outcome installAndRecord(const std::vector<filelist::TFileRecord>& records);
     void showTotal(int percent);

@@ -20,6 +20,7 @@
 #include "platform/SystemLanguage.h"
 #include "platform/TerminateRequest.h"
 #include "startup/InterfaceTexts.h"
+#include "startup/LanguageFolderChoice.h"
 #include "startup/tConfigData.h"
 #include "startup/tDebugFile.h"
 
@@ -87,6 +88,10 @@ void TUpdateWorkflow::prepare() {
     m_in.settings = UserSettingsFile::load(m_in.workFile(QStringLiteral("Kaldoria.ini")));
     applyLocks();
     chooseLanguage();
+    // The game folder of the player's saved choice, or the configuration's first when the saved
+    // name is none of its names: the same for the window and a run without one.
+    m_in.settings.langFolder =
+        startup::LanguageFolderChoice::choose(m_config.Config.LangFolder, m_in.settings.langFolder).langFolder;
     findProxyPosition();
     QFile::remove(m_in.ownProgramPath + QStringLiteral(".bak"));
     // The work folder is a real folder of the client: a link planted there is removed.
@@ -175,7 +180,12 @@ void TUpdateWorkflow::RunUpdate() {
     if (m_debugFile)
         options.log = [this](const QString& line) { m_run.log(line); };
     options.cancel = m_run.cancel;
-    const QStringList configured = m_config.UpdateServers.Servers;
+    // Every run asks every configured server again: one that failed the last probe may answer
+    // by the time the player retries.
+    if (!m_configuredServers)
+        m_configuredServers = m_config.UpdateServers.Servers;
+    m_config.UpdateServers.Servers = *m_configuredServers;
+    const QStringList configured = *m_configuredServers;
     const QString chosen = TServerSelector::CheckUpdateServers(m_config.UpdateServers.Servers, options);
     if (endIfTerminated())
         return;
@@ -196,14 +206,50 @@ void TUpdateWorkflow::RunUpdate() {
         return;
     }
     chooseMirrors(m_config.UpdateServers.Servers);
-    m_run.view.setStepProgress(0, 0);
-    m_in.check.applyFrom(m_in.settings.checkMode, m_in.settings.driveType);
-    TRequiredFilesCheck::Found found = TRequiredFilesCheck(m_run, *m_manifest, *m_previous).CheckingRequiredFiles();
-    m_unchecked = std::move(found.unchecked);
-    if (endIfTerminated())
-        return;
-    PlanInstall(m_run, *m_manifest, *m_previous, [this] { takeOver(); }).required(found.plan);
+    updateRequired();
     endIfTerminated();
+}
+
+void TUpdateWorkflow::updateRequired() {
+    bool updated = false;
+    PlanInstall::Failures failures;
+    // A publish during the update shows as files that differ from the list: when the list
+    // changed meanwhile, the update goes on once more with the new one, which also brings again
+    // the files installed from the old one that it changed.
+    for (int pass = 1; pass <= 2; ++pass) {
+        m_run.view.setStepProgress(0, 0);
+        m_in.check.applyFrom(m_in.settings.checkMode, m_in.settings.driveType);
+        TRequiredFilesCheck::Found found = TRequiredFilesCheck(m_run, *m_manifest, *m_previous).CheckingRequiredFiles();
+        m_unchecked = std::move(found.unchecked);
+        if (m_run.cancel.isCancelled())
+            return;
+        updated = updated || !found.plan.fetch.empty();
+        std::optional<PlanInstall::Failures> stale =
+            PlanInstall(m_run, *m_manifest, *m_previous, [this] { takeOver(); }).required(found.plan);
+        if (!stale)
+            return;
+        failures = std::move(*stale);
+        if (failures.empty() || pass == 2 || !takeChangedList())
+            break;
+    }
+    PlanInstall(m_run, *m_manifest, *m_previous, [this] { takeOver(); }).finishRequired(updated, failures);
+}
+
+bool TUpdateWorkflow::takeChangedList() {
+    trust::Result<Manifest> fetched = ManifestFetch(m_run).fetch();
+    if (m_run.cancel.isCancelled())
+        return false;
+    if (!fetched.ok()) {
+        m_run.log(QStringLiteral("The file list could not be fetched again: ") + fetched.error());
+        return false;
+    }
+    if (fetched.value().sections == m_manifest->sections) {
+        QFile::remove(m_in.mainPath + QLatin1Char('/') + ServerLayout::list());
+        return false;
+    }
+    m_run.log(QStringLiteral("The file list changed on the server during the update: going on with the new one"));
+    m_manifest = std::make_unique<Manifest>(std::move(fetched).value());
+    return true;
 }
 
 QString TUpdateWorkflow::fetchList(const QStringList& servers) {
@@ -344,7 +390,14 @@ void TUpdateWorkflow::Button_StartGameClick() {
     choice.langFolder = m_in.settings.langFolder;
     choice.useProxy = m_config.ProxyServers.UseProxy;
     choice.proxyLine = m_proxyLine;
-    GameLauncher::start(choice);
+    if (!GameLauncher::start(choice)) {
+        const QString message = QStringLiteral("The game could not be started: ") +
+                                QDir::toNativeSeparators(GameLauncher::program(choice)) +
+                                QStringLiteral(" is missing or cannot be run.");
+        m_run.log(message);
+        m_run.view.showMessage(message);
+        return;
+    }
     if (m_in.settings.autoClose)
         shutdown();
 }

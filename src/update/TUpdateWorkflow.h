@@ -108,6 +108,11 @@ private:
     // the reason of the last when none has.
     QString fetchList(const QStringList& servers);
     void reportNoList(const QString& reason);
+    // The required-files check and its update, once more with the new list when files failed
+    // and the list changed on the server meanwhile.
+    void updateRequired();
+    // Fetches the list again from URLMain: true, with the new list taken, when it changed.
+    bool takeChangedList();
     // The servers besides URLMain that packed files come from: those of `answered` (the
     // servers that answered the probe), none in local-source mode.
     void chooseMirrors(const QStringList& answered);
@@ -124,6 +129,8 @@ private:
     void takeOver();
 
     startup::tConfigData& m_config;
+    // The update servers as configured; a run's probe drops from m_config those that fail.
+    std::optional<QStringList> m_configuredServers;
     startup::tDebugFile* m_debugFile;
     QStringList m_arguments;
     UpdateInputs m_in;

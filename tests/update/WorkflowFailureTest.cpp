@@ -6,9 +6,13 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
+
+#include <utility>
 
 using kaldoria::testsupport::UpdateServerFolder;
 
@@ -91,6 +95,62 @@ TEST_F(WorkflowFailureTest, APlainStartFetchesWhatChangedSinceItWasInstalledAtEv
         EXPECT_EQ(readClient(QStringLiteral("maps/own.map")), QByteArray("placed by the player")) << level;
         EXPECT_EQ(requests().filter(QStringLiteral("own.map")).size(), 0) << level;
     }
+}
+
+// An operator publishes while the player updates: the archive the run fetches no longer fits
+// the list it read, so the run looks at the list again and goes on with the new version, also
+// fetching again what it installed from the old list that the new one changed.
+TEST_F(WorkflowFailureTest, APublishDuringTheUpdateIsFollowedToTheNewList) {
+    UpdateServerFolder first = threeFiles();
+    UpdateServerFolder second = threeFiles();
+    second.addFile(QStringLiteral("\\system\\data.pak"), UpdateServerFolder::noise(300000, 2), kDate);
+    second.addFile(QStringLiteral("\\system\\kd.ini"), "[settings]\r\nversion=2\r\n", kDate);
+    QTemporaryDir published;
+    ASSERT_TRUE(second.publish(published.path()));
+    publish(first);
+    // The new archive of data.pak is in place while the old list is still served.
+    const QString dataArchive = QStringLiteral("system/data.pak.kdz");
+    QFile::remove(serverFile(dataArchive));
+    ASSERT_TRUE(QFile::copy(published.filePath(dataArchive), serverFile(dataArchive)));
+    bool listPublished = false;
+    m_view.onDownloadProgress = [&](qint64, qint64) {
+        if (std::exchange(listPublished, true))
+            return;
+        QDirIterator files(published.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString relative = QDir(published.path()).relativeFilePath(files.next());
+            QFile::remove(serverFile(relative));
+            QFile::copy(files.filePath(), serverFile(relative));
+        }
+    };
+    TUpdateWorkflow& workflow = runUpdate();
+    EXPECT_EQ(workflow.failedFiles(), 0);
+    EXPECT_EQ(readClient(QStringLiteral("system/data.pak")), UpdateServerFolder::noise(300000, 2));
+    EXPECT_EQ(readClient(QStringLiteral("system/kd.ini")), QByteArray("[settings]\r\nversion=2\r\n"));
+    EXPECT_EQ(readClient(QStringLiteral("kd.exe")), QByteArray("game program"));
+    EXPECT_TRUE(debugLines().contains(
+        QStringLiteral("The file list changed on the server during the update: going on with the new one")))
+        << debugLines().join(u'\n').toStdString();
+    EXPECT_TRUE(m_view.failures.empty());
+
+    // Nothing is left for the next start to fetch.
+    m_view = RecordingView();
+    const qsizetype fetched = requests().filter(QStringLiteral(".kdz")).size();
+    runUpdate();
+    EXPECT_EQ(requests().filter(QStringLiteral(".kdz")).size(), fetched + 1); // the list only
+}
+
+// A required name that no file line describes has nothing to install it by: the run tells it
+// as a file it could not update instead of saying the client is up to date.
+TEST_F(WorkflowFailureTest, ARequiredNameTheListDoesNotDescribeIsToldAsNotUpdated) {
+    UpdateServerFolder folder = threeFiles();
+    folder.setRequired({QStringLiteral("\\system\\kd.ini"), QStringLiteral("\\system\\Gone.dat")});
+    publish(folder);
+    TUpdateWorkflow& workflow = runUpdate();
+    EXPECT_EQ(workflow.failedFiles(), 1);
+    EXPECT_EQ(m_view.failures.count(QStringLiteral("\\system\\gone.dat")), 1u);
+    EXPECT_NE(m_view.statuses.last(), text(5));
+    EXPECT_EQ(readClient(QStringLiteral("system/kd.ini")), QByteArray("[settings]\r\n"));
 }
 
 TEST_F(WorkflowFailureTest, AMissingFileIsFetchedAtEveryLevelWhateverThePreviousListSays) {

@@ -13,6 +13,15 @@ namespace kaldoria::update {
 
 namespace {
 
+// The server answered, but not with the file the list describes: gone (a publish removed or
+// renamed it), or a range or a length that does not fit (it was replaced meanwhile).
+bool answeredButDiffers(const download::DownloadFailure& failure) {
+    using Kind = download::DownloadFailure::Kind;
+    if (failure.kind == Kind::HttpStatus)
+        return failure.httpStatus == 404 || failure.httpStatus == 410 || failure.httpStatus == 416;
+    return failure.kind == Kind::Transfer || failure.kind == Kind::Oversized;
+}
+
 QString checksumMismatch(const QString& expected, const QString& found) {
     return QStringLiteral("checksum mismatch: the list says %1, the packed file has %2").arg(expected, found);
 }
@@ -144,7 +153,9 @@ void InstallPipeline::fetched(const download::FetchOutcome& outcome) {
         return postPatchStep([this, outcome] { m_patcher.fetched(outcome); });
     InstallTask& task = m_tasks[size_t(outcome.id)];
     if (!outcome.ok()) {
-        finish(task, {.reason = outcome.failure.describe(), .diskShortage = outcome.failure.diskShortage});
+        finish(task, {.reason = outcome.failure.describe(),
+                      .diskShortage = outcome.failure.diskShortage,
+                      .serverMayHaveChanged = answeredButDiffers(outcome.failure)});
         return;
     }
     const QString mismatch = packedMismatch(task, filelist::DigestString(outcome.md5), outcome.sha256);
@@ -163,7 +174,7 @@ void InstallPipeline::fetched(const download::FetchOutcome& outcome) {
         }
         m_handlers.log(QStringLiteral("FItem.Content.Name ") + task.record.Name.mid(1) +
                        QStringLiteral(": hash error !!!"));
-        finish(task, {.reason = mismatch});
+        finish(task, {.reason = mismatch, .serverMayHaveChanged = true});
         return;
     }
     queueUnpack(task.index);
@@ -235,7 +246,8 @@ void InstallPipeline::unpack(const InstallTask& task) {
     QFile::remove(task.packedPath);
     if (!extraction.extracted) {
         return finish(task, {.reason = QStringLiteral("extraction failed: ") + extraction.reason,
-                             .diskShortage = extraction.diskShortage});
+                             .diskShortage = extraction.diskShortage,
+                             .serverMayHaveChanged = !extraction.diskShortage});
     }
     if (task.ownFile) {
         QFile::setPermissions(task.placedPath, QFile::permissions(task.placedPath) | QFile::ExeOwner | QFile::ExeGroup |

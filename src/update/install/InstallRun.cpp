@@ -164,7 +164,10 @@ void InstallRun::report(FileState& file, const filelist::TFileRecord& record) {
     }
     if (result.diskShortage)
         m_run.report.reportDiskFull(*result.diskShortage);
-    m_run.report.fileFailed(record.Name, result.reason);
+    if (result.serverMayHaveChanged)
+        m_outcome.mayBeStale.push_back({.record = record, .reason = result.reason});
+    else
+        m_run.report.fileFailed(record.Name, result.reason);
     if (file.task)
         m_updater.abandon(*file.task);
 }

@@ -26,6 +26,11 @@ public:
     // unsigned updates.
     InstallRun(const RunContext& run, const std::optional<QHash<QString, trust::ManifestFile>>& signedFiles);
 
+    struct FailedFile {
+        filelist::TFileRecord record;
+        QString reason;
+    };
+
     struct Outcome {
         // Every file was installed or failed; false when the run's cancel token was cancelled
         // meanwhile (the pipeline has then stopped, and no unfinished file is recorded or has
@@ -35,6 +40,9 @@ public:
         bool ownFileReplaced = false;
         // The records of the files put in place, in order; also when the run was cancelled.
         std::vector<filelist::TFileRecord> installed{};
+        // The files that failed in a way a change of the server's files may explain, in order:
+        // not reported yet, so that the caller may first look whether the list changed.
+        std::vector<FailedFile> mayBeStale{};
     };
 
     // Returns when every file has been installed or has failed, or the run was cancelled.

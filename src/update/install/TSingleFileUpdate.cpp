@@ -48,7 +48,11 @@ TSingleFileUpdate::Prepared TSingleFileUpdate::prepare(const filelist::TFileReco
     task.record = record;
     task.placedPath = m_in.clientPath(record.Name);
     task.folder = QFileInfo(task.placedPath).path();
-    task.ownFile = QFileInfo(task.placedPath).fileName().toLower() == m_in.ownProgramName().toLower();
+    // Only the launcher's own path is the launcher: a file of the same name in a sub-folder is
+    // an ordinary client file.
+    task.ownFile = QFileInfo(task.placedPath)
+                       .absoluteFilePath()
+                       .compare(QFileInfo(m_in.ownProgramPath).absoluteFilePath(), Qt::CaseInsensitive) == 0;
     if (task.ownFile && m_in.restarted) {
         return {.refusal = QStringLiteral("the launcher was replaced once in this run and does not match the list; it "
                                           "is not replaced again")};

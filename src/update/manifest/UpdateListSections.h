@@ -17,6 +17,8 @@ struct UpdateListSections {
     // Lines and names refused because they name something outside the client folder.
     QStringList refused;
 
+    bool operator==(const UpdateListSections&) const = default;
+
     static UpdateListSections split(const QStringList& lines);
 
     // The lines of the list file (byte-order mark or the system's code page); none when it

@@ -52,6 +52,10 @@ struct InstallResult {
     bool installed = false;
     QString reason{}; // why not
     std::optional<platform::DiskShortage> diskShortage{};
+    // The failure may come from the server's files changing under the run (a publish): the
+    // packed or the extracted file differs from the list, or the server no longer has it or
+    // answers a range that does not fit.
+    bool serverMayHaveChanged = false;
 };
 
 } // namespace kaldoria::update
