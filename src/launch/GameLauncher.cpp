@@ -5,6 +5,7 @@
 #include "platform/ProgramStarter.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace kaldoria::launch {
@@ -28,9 +29,17 @@ QString GameLauncher::clientFolder(const QString& langFolderPairs, const QString
     return folder;
 }
 
+QString GameLauncher::program(const Choice& choice) {
+    return ClientPath::resolve(
+        ClientPath::resolve(choice.mainPath, clientFolder(choice.langFolderPairs, choice.langFolder)),
+        QStringLiteral("kd.exe"));
+}
+
 bool GameLauncher::start(const Choice& choice) {
-    const QString folder = clientFolder(choice.langFolderPairs, choice.langFolder);
-    const QString clientPath = ClientPath::resolve(choice.mainPath, folder);
+    if (!QFileInfo(program(choice)).isFile())
+        return false;
+    const QString clientPath =
+        ClientPath::resolve(choice.mainPath, clientFolder(choice.langFolderPairs, choice.langFolder));
     QString argument;
     if (choice.useProxy && !choice.proxyLine.isEmpty()) {
         argument = ProxyLine::parse(choice.proxyLine).settingsFile;
@@ -42,8 +51,7 @@ bool GameLauncher::start(const Choice& choice) {
         }
     }
     const QStringList arguments = argument.isEmpty() ? QStringList() : QStringList{argument};
-    return platform::ProgramStarter::startDetached(ClientPath::resolve(clientPath, QStringLiteral("kd.exe")), arguments,
-                                                   clientPath);
+    return platform::ProgramStarter::startDetached(program(choice), arguments, clientPath);
 }
 
 } // namespace kaldoria::launch

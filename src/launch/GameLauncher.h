@@ -20,6 +20,9 @@ public:
     // name equals it exactly, trimmed; "system" when none does.
     static QString clientFolder(const QString& langFolderPairs, const QString& chosen);
 
+    // The game program that start() runs: "kd.exe" in the client folder of the choice.
+    static QString program(const Choice& choice);
+
     // Installs the settings file (when a proxy is in use) and starts the client. The result
     // is whether the client could be started; the launcher does not act on it.
     static bool start(const Choice& choice);

@@ -23,17 +23,22 @@ const LanguageId kIds[] = {
 } // namespace
 
 int systemLanguageId() {
-    const QString full = QLocale::system().name();
-    const QString language = full.section(QLatin1Char('_'), 0, 0);
+    return languageIdOfLocale(QLocale::system().name());
+}
+
+int languageIdOfLocale(const QString& localeName) {
+    if (localeName == QLatin1String("C") || localeName == QLatin1String("POSIX"))
+        return 1033;
+    const QString language = localeName.section(QLatin1Char('_'), 0, 0);
     for (const LanguageId& entry : kIds) {
-        if (full == QLatin1String(entry.name))
+        if (localeName == QLatin1String(entry.name))
             return entry.id;
     }
     for (const LanguageId& entry : kIds) {
         if (language == QLatin1String(entry.name))
             return entry.id;
     }
-    return 1033;
+    return 0;
 }
 
 } // namespace kaldoria::platform

@@ -62,8 +62,9 @@ QString ManifestFetch::fetchPacked(const QString& packed) {
             return ServerLayout::packedList() + QStringLiteral(" is not in the local source folder");
         return {};
     }
-    const download::DownloadFailure failure = fetchSingleFile(in.fetchOptions, in.URLMain + ServerLayout::packedList(),
-                                                              packed, unpack::kLargestPackedList, m_run.cancel);
+    const download::DownloadFailure failure = fetchSingleFile(
+        in.fetchOptions, in.URLMain + ServerLayout::packedList(), packed, unpack::kLargestPackedList, m_run.cancel,
+        [this](qint64 received, qint64 length) { m_run.view.setFileProgress(received, length); });
     if (m_run.cancel.isCancelled())
         return QStringLiteral("cancelled");
     if (failure.kind != download::DownloadFailure::Kind::None) {

@@ -323,6 +323,25 @@ TEST_F(HeadlessEndToEndTest, StartGameWithTheOnlyProxyThatAccepts) {
     EXPECT_EQ(readClient(QStringLiteral("system/started.txt")), QByteArray("eu.ini\n"));
 }
 
+// Without a saved choice the game starts from the configuration's first language folder, as
+// from the window; with no game program there the run says so.
+TEST_F(HeadlessEndToEndTest, StartGameFromTheFirstLanguageFolderOrSayThereIsNone) {
+    publishWithTool(clientFileMap(), kModified);
+    writeClient(QStringLiteral("en/kd.exe"), "#!/bin/sh\necho started > started.txt\n");
+    QFile::setPermissions(clientFile(QStringLiteral("en/kd.exe")), QFile::ReadOwner | QFile::ExeOwner);
+    makeLauncher(configText({}, QStringLiteral("[config]\nlanguage_folder=English;en|Deutsch;de\n")));
+    const QStringList startGame = {QStringLiteral("--headless"), QStringLiteral("--start-game")};
+    const Run result = run(startGame);
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    for (int i = 0; i < 200 && readClient(QStringLiteral("en/started.txt")).isEmpty(); ++i)
+        QThread::msleep(50);
+    EXPECT_EQ(readClient(QStringLiteral("en/started.txt")), QByteArray("started\n"));
+
+    QFile::remove(clientFile(QStringLiteral("en/kd.exe")));
+    const Run missing = run(startGame);
+    EXPECT_TRUE(missing.output.contains("The game could not be started")) << missing.output.toStdString();
+}
+
 TEST_F(HeadlessEndToEndTest, HostileListTouchesNothingOutsideTheClient) {
     UpdateServerFolder folder = clientFiles();
     folder.addRawListLines({QStringLiteral("0123456789ABCDEF0123456789ABCDEF|\\..\\escaped.txt|3|0000000000000000|"

@@ -81,6 +81,26 @@ TEST_F(WorkflowCycleTest, LocalSourceModeCopiesFromTheFolderWithoutNetwork) {
     EXPECT_EQ(m_view.statuses.last(), text(5));
 }
 
+// The player's retry after every server failed asks each configured server again.
+TEST_F(WorkflowCycleTest, RetryAsksEveryConfiguredServerAgain) {
+    publish(twoFiles());
+    const quint16 laterPort = closedPort();
+    const QString later = QStringLiteral("http://127.0.0.1:%1/").arg(laterPort);
+    const QString down = QStringLiteral("http://127.0.0.1:%1/").arg(closedPort());
+    TUpdateWorkflow& workflow = makeWorkflow(configText({down, later}));
+    workflow.RunUpdate();
+    EXPECT_FALSE(QFileInfo::exists(clientFile(QStringLiteral("kd.exe"))));
+
+    testsupport::NginxOptions options;
+    options.root = m_server;
+    options.port = laterPort;
+    testsupport::NginxServer server(options);
+    ASSERT_TRUE(server.start()) << server.errorText().toStdString();
+    workflow.RunUpdate();
+    EXPECT_EQ(workflow.urlMain(), later);
+    EXPECT_EQ(readClient(QStringLiteral("kd.exe")), QByteArray("game program"));
+}
+
 TEST_F(WorkflowCycleTest, OwnProgramFileIsReplacedFirstAndTheLauncherRestarts) {
     UpdateServerFolder folder = twoFiles();
     folder.addFile(QStringLiteral("\\Kaldoria"), "new launcher", kDate);
@@ -97,6 +117,45 @@ TEST_F(WorkflowCycleTest, OwnProgramFileIsReplacedFirstAndTheLauncherRestarts) {
     EXPECT_EQ(readClient(QStringLiteral("Kaldoria.bak")), QByteArray("old launcher"));
     EXPECT_TRUE(QFileInfo(m_program).isExecutable());
     EXPECT_TRUE(QFileInfo::exists(clientFile(QStringLiteral("updater/Kaldoria.ini"))));
+}
+
+// A client file that only shares the launcher's name is installed like any other, also by a
+// launcher that has just replaced itself, and leaves no copy behind.
+TEST_F(WorkflowCycleTest, AFileNamedLikeTheLauncherInASubFolderIsAnOrdinaryFile) {
+    UpdateServerFolder folder = twoFiles();
+    folder.addFile(QStringLiteral("\\tools\\Kaldoria"), "a tool of the game", kDate);
+    publish(folder);
+    for (const QStringList& arguments : {QStringList(), QStringList{QStringLiteral("--restarted")}}) {
+        QFile::remove(clientFile(QStringLiteral("tools/Kaldoria")));
+        m_view = RecordingView();
+        TUpdateWorkflow& workflow = makeWorkflow(configText({m_nginx->url()}), arguments);
+        int restarts = 0;
+        workflow.setRestartHandler([&] { ++restarts; });
+        workflow.RunUpdate();
+        EXPECT_EQ(workflow.failedFiles(), 0) << arguments.join(u' ').toStdString();
+        EXPECT_EQ(restarts, 0);
+        EXPECT_EQ(readClient(QStringLiteral("tools/Kaldoria")), QByteArray("a tool of the game"));
+        EXPECT_FALSE(QFileInfo::exists(clientFile(QStringLiteral("tools/Kaldoria.bak"))));
+        EXPECT_EQ(readClient(QStringLiteral("Kaldoria")), QByteArray("old launcher"));
+    }
+}
+
+// A self-update cut short after recording the new program but before it was in place: the
+// next run at the lightest level does not trust the record and replaces the program.
+TEST_F(WorkflowCycleTest, ARecordOfALauncherNotInPlaceIsNotTrusted) {
+    UpdateServerFolder folder = twoFiles();
+    folder.addFile(QStringLiteral("\\Kaldoria"), "new launcher", kDate);
+    folder.setRequired({QStringLiteral("\\kaldoria")});
+    publish(folder);
+    QDir().mkpath(clientFile(QStringLiteral("updater")));
+    writeClient(QStringLiteral("updater/Kaldoria.ini"), "CheckMode = Light: Previous List\r\n");
+    runUpdate();
+    ASSERT_EQ(readClient(QStringLiteral("Kaldoria")), QByteArray("new launcher"));
+    writeClient(QStringLiteral("Kaldoria"), "old launcher");
+    m_view = RecordingView();
+    TUpdateWorkflow& workflow = runUpdate();
+    EXPECT_EQ(readClient(QStringLiteral("Kaldoria")), QByteArray("new launcher"));
+    EXPECT_EQ(workflow.failedFiles(), 0);
 }
 
 TEST_F(WorkflowCycleTest, OwnProgramFileThatFailsIsPutBackWithoutRestart) {

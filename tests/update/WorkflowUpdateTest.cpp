@@ -8,6 +8,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <utility>
+#include <vector>
+
 #include <optional>
 
 using kaldoria::testsupport::UpdateServerFolder;
@@ -83,22 +86,46 @@ TEST_F(WorkflowUpdateTest, CurrentClientFetchesOnlyTheList) {
     EXPECT_EQ(workflow.failedFiles(), 0);
 }
 
-// What an earlier run left of a file that the list no longer needs goes once the check has
-// found what this run needs, even when that is nothing.
+// What an earlier run left of a file that the list no longer names goes once the check has
+// found what this run needs, even when that is nothing; what a full check cut short left of a
+// listed file stays for the next full check.
+// A list that takes a while to arrive moves the one-file bar as its bytes come, so that a slow
+// link does not look like a hang.
+TEST_F(WorkflowUpdateTest, TheListMovesTheOneFileBarWhileItArrives) {
+    UpdateServerFolder folder;
+    for (int i = 0; i < 60; ++i)
+        folder.addFile(QStringLiteral("\\maps\\map%1.dat").arg(i), UpdateServerFolder::noise(8, quint32(i)), 44270.5);
+    m_limitRate = QStringLiteral("4k");
+    publish(folder);
+    std::vector<std::pair<qint64, qint64>> duringList;
+    m_view.onDownloadProgress = [&](qint64 received, qint64 length) {
+        if (!m_view.statuses.isEmpty() && m_view.statuses.last() == text(7))
+            duringList.emplace_back(received, length);
+    };
+    runUpdate();
+    ASSERT_FALSE(duringList.empty());
+    const qint64 listLength = QFileInfo(serverFile(QStringLiteral("updater.lst.kdz"))).size();
+    EXPECT_LT(duringList.front().first, listLength);
+    EXPECT_EQ(duringList.back().second, listLength);
+}
+
 TEST_F(WorkflowUpdateTest, PartialDownloadsNoFileNeedsAreRemoved) {
     publish(threeFiles());
     runUpdate();
-    const QString stale =
-        PartialDownloads::packedPath(clientFile(QStringLiteral("updater")), QStringLiteral("\\gone.dat"));
-    for (const QString& path : {stale, stale + QStringLiteral(".resume"), stale + QStringLiteral(".resume.new")}) {
+    const QString work = clientFile(QStringLiteral("updater"));
+    const QString stale = PartialDownloads::packedPath(work, QStringLiteral("\\gone.dat"));
+    const QString kept = PartialDownloads::packedPath(work, QStringLiteral("\\system\\data.pak"));
+    for (const QString& path : {stale, stale + QStringLiteral(".resume"), stale + QStringLiteral(".resume.new"), kept,
+                                kept + QStringLiteral(".resume")}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     writeClient(QStringLiteral("updater/other.txt"), "not the launcher's");
     runUpdate();
-    const QDir work(clientFile(QStringLiteral("updater")));
-    EXPECT_EQ(work.entryList({QStringLiteral("$part*")}, QDir::Files), QStringList());
-    EXPECT_TRUE(work.exists(QStringLiteral("other.txt")));
+    const QDir folder(work);
+    EXPECT_EQ(folder.entryList({QStringLiteral("$part*")}, QDir::Files),
+              (QStringList{QFileInfo(kept).fileName(), QFileInfo(kept).fileName() + QStringLiteral(".resume")}));
+    EXPECT_TRUE(folder.exists(QStringLiteral("other.txt")));
 }
 
 TEST_F(WorkflowUpdateTest, RequiredFilesAreCheckedAndDeletionNamesRemoved) {

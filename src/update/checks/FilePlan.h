@@ -13,6 +13,9 @@ namespace kaldoria::update {
 // installs nothing; the workflow hands the plan to the install.
 struct FilePlan {
     std::vector<filelist::TFileRecord> fetch;
+    // Names the list requires but gives no entry for: with no digest, size or date to install
+    // them by, they cannot be updated.
+    QStringList unlisted;
 
     QStringList names() const {
         QStringList names;

@@ -5,6 +5,7 @@
 #include "update/checks/FileHasher.h"
 #include "update/manifest/ServerLayout.h"
 
+#include "filelist/TMD5.h"
 #include "platform/PlantedLinks.h"
 
 #include <QFile>
@@ -64,12 +65,14 @@ TRequiredFilesCheck::Found TRequiredFilesCheck::CheckingRequiredFiles() {
     for (int i = 0; i < m_required->Count(); ++i)
         found.plan.fetch.push_back(m_required->GetItemByID(i)->Content);
     found.plan.fetch.insert(found.plan.fetch.end(), m_changed.begin(), m_changed.end());
+    found.plan.unlisted = m_unlisted;
     return found;
 }
 
 void TRequiredFilesCheck::readList(const QString& listPath) {
     const UpdateInputs& in = m_run.inputs;
     m_previous.load();
+    forgetOwnRecordUnlessInPlace();
     // The list was read and its file lines loaded when it was fetched.
     QFile::remove(listPath);
     resetOneFileControls();
@@ -115,6 +118,19 @@ void TRequiredFilesCheck::readList(const QString& listPath) {
     }
 }
 
+void TRequiredFilesCheck::forgetOwnRecordUnlessInPlace() {
+    // A self-update cut short between recording the new program and putting it in place leaves
+    // a record of a program that is not there; the lightest check trusts the record, so it must
+    // describe the program file on disk.
+    const QString name = QLatin1Char('\\') + m_run.inputs.ownProgramName();
+    const filelist::TFileRecord* recorded = m_previous.find(name);
+    if (recorded &&
+        recorded->Hash.compare(filelist::GetFileMD5(m_run.inputs.ownProgramPath).digest, Qt::CaseInsensitive) != 0) {
+        m_run.log(QStringLiteral("The previous list's record of the launcher does not match its program file"));
+        m_previous.forget(name);
+    }
+}
+
 void TRequiredFilesCheck::findChangedSinceInstalled() {
     const TFileList& files = *m_manifest.files;
     for (int i = 0; i < files.Count(); ++i) {
@@ -135,9 +151,7 @@ void TRequiredFilesCheck::compare() {
         TFileItem* entry = m_required->GetItemByID(i);
         const TFileItem* listed = m_manifest.files->GetItemByName(entry->Content.Name);
         if (!listed) {
-            // A required name that the list does not describe has no digest, size or date to
-            // install it by.
-            m_run.log(QStringLiteral("Required file not in the list, skipped: ") + entry->Content.Name);
+            m_unlisted << entry->Content.Name;
             m_required->DeleteById(i);
             continue;
         }

@@ -33,6 +33,8 @@ public:
 
 private:
     void readList(const QString& listPath);
+    // Drops the previous list's record of the launcher when its program file is another.
+    void forgetOwnRecordUnlessInPlace();
     // The listed files recorded in the previous list with another entry, that are not among
     // the required ones.
     void findChangedSinceInstalled();
@@ -49,6 +51,8 @@ private:
     QSet<QString> m_missing;
     // The list's records of the installed files whose entry changed since.
     std::vector<filelist::TFileRecord> m_changed;
+    // Required names the list gives no entry for.
+    QStringList m_unlisted;
 };
 
 } // namespace kaldoria::update

@@ -6,15 +6,32 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 namespace kaldoria::update {
 
 download::DownloadFailure fetchSingleFile(const download::FetchOptions& options, const QString& url,
-                                          const QString& path, qint64 maxBytes, const platform::CancelToken& cancel) {
+                                          const QString& path, qint64 maxBytes, const platform::CancelToken& cancel,
+                                          const SingleFetchProgress& progress) {
     std::mutex mutex;
     std::optional<download::DownloadFailure> outcome;
-    download::FetchEngine engine(options, {}, [&](const download::FetchOutcome& fetched) {
+    // Progress told by the engine's thread reaches `progress` through the event queue, and only
+    // while this call lasts.
+    const auto waiting = std::make_shared<std::atomic<bool>>(true);
+    download::FetchEngine::ProgressHandler tell;
+    if (progress) {
+        tell = [waiting, progress](quint64, qint64 received, qint64 length) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [waiting, progress, received, length] {
+                    if (*waiting)
+                        progress(received, length);
+                },
+                Qt::QueuedConnection);
+        };
+    }
+    download::FetchEngine engine(options, tell, [&](const download::FetchOutcome& fetched) {
         {
             const std::lock_guard lock(mutex);
             outcome = fetched.failure;
@@ -31,6 +48,7 @@ download::DownloadFailure fetchSingleFile(const download::FetchOptions& options,
         },
         cancel);
     engine.stop();
+    *waiting = false;
     if (waited != platform::WaitOutcome::Done) {
         download::DownloadFailure aborted;
         aborted.kind = download::DownloadFailure::Kind::Aborted;
