@@ -229,7 +229,11 @@ void TUpdateWorkflow::updateRequired() {
         if (!stale)
             return;
         failures = std::move(*stale);
-        if (failures.empty() || pass == 2 || !takeChangedList())
+        if (failures.empty() || pass == 2)
+            break;
+        // The next pass reads the previous list again: what this one installed goes with it.
+        m_previous->save();
+        if (!takeChangedList())
             break;
     }
     PlanInstall(m_run, *m_manifest, *m_previous, [this] { takeOver(); }).finishRequired(updated, failures);

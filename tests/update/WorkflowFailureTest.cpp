@@ -113,8 +113,9 @@ TEST_F(WorkflowFailureTest, APublishDuringTheUpdateIsFollowedToTheNewList) {
     QFile::remove(serverFile(dataArchive));
     ASSERT_TRUE(QFile::copy(published.filePath(dataArchive), serverFile(dataArchive)));
     bool listPublished = false;
-    m_view.onDownloadProgress = [&](qint64, qint64) {
-        if (std::exchange(listPublished, true))
+    // Once the old list is read and the update under way.
+    m_view.onStatus = [&](const QString& status) {
+        if (!status.startsWith(text(4)) || std::exchange(listPublished, true))
             return;
         QDirIterator files(published.path(), QDir::Files, QDirIterator::Subdirectories);
         while (files.hasNext()) {
@@ -132,12 +133,14 @@ TEST_F(WorkflowFailureTest, APublishDuringTheUpdateIsFollowedToTheNewList) {
         QStringLiteral("The file list changed on the server during the update: going on with the new one")))
         << debugLines().join(u'\n').toStdString();
     EXPECT_TRUE(m_view.failures.empty());
+    EXPECT_TRUE(oldList().contains("kd.exe"));
+    EXPECT_TRUE(oldList().contains(UpdateServerFolder::md5(UpdateServerFolder::noise(300000, 2)).toLatin1()));
 
     // Nothing is left for the next start to fetch.
     m_view = RecordingView();
-    const qsizetype fetched = requests().filter(QStringLiteral(".kdz")).size();
+    m_nginx->clearAccessLog();
     runUpdate();
-    EXPECT_EQ(requests().filter(QStringLiteral(".kdz")).size(), fetched + 1); // the list only
+    EXPECT_EQ(requests().filter(QStringLiteral(".kdz")), QStringList{QStringLiteral("/updater.lst.kdz")});
 }
 
 // A required name that no file line describes has nothing to install it by: the run tells it

@@ -95,7 +95,7 @@ TEST_F(WorkflowUpdateTest, TheListMovesTheOneFileBarWhileItArrives) {
     UpdateServerFolder folder;
     for (int i = 0; i < 60; ++i)
         folder.addFile(QStringLiteral("\\maps\\map%1.dat").arg(i), UpdateServerFolder::noise(8, quint32(i)), 44270.5);
-    m_limitRate = QStringLiteral("4k");
+    m_limitRate = QStringLiteral("1k"); // nginx sends the first second's bytes at once
     publish(folder);
     std::vector<std::pair<qint64, qint64>> duringList;
     m_view.onDownloadProgress = [&](qint64 received, qint64 length) {
@@ -103,7 +103,8 @@ TEST_F(WorkflowUpdateTest, TheListMovesTheOneFileBarWhileItArrives) {
             duringList.emplace_back(received, length);
     };
     runUpdate();
-    ASSERT_FALSE(duringList.empty());
+    ASSERT_FALSE(duringList.empty()) << m_view.statuses.join(u'|').toStdString() << " "
+                                     << QFileInfo(serverFile(QStringLiteral("updater.lst.kdz"))).size();
     const qint64 listLength = QFileInfo(serverFile(QStringLiteral("updater.lst.kdz"))).size();
     EXPECT_LT(duringList.front().first, listLength);
     EXPECT_EQ(duringList.back().second, listLength);
@@ -216,8 +217,10 @@ TEST_F(WorkflowUpdateTest, ReportsFollowTheListOrderWhenLaterFilesFinishFirst) {
     EXPECT_EQ(readClient(QStringLiteral("a_big.dat")), UpdateServerFolder::noise(1200000, 5));
     EXPECT_EQ(readClient(QStringLiteral("b5.dat")), QByteArray("\\b5.dat"));
 
-    // The server finished the small files before the large one.
-    const QStringList served = m_nginx->accessLog(7).filter(QStringLiteral(".kdz"));
+    // The server finished the small files before the large one. (The list is fetched again
+    // after the failures, to see whether a publish explains them.)
+    QStringList served = m_nginx->accessLog(7).filter(QStringLiteral(".kdz"));
+    served.removeIf([](const QString& line) { return line.contains(QStringLiteral("updater.lst")); });
     ASSERT_FALSE(served.isEmpty());
     EXPECT_FALSE(served.last().contains(QStringLiteral("b5.dat"))) << served.join(u'\n').toStdString();
     EXPECT_TRUE(served.last().contains(QStringLiteral("a_big.dat"))) << served.join(u'\n').toStdString();
