@@ -7,7 +7,9 @@
 #include <unpack/PackedFile.h>
 #include <unpack/TRAR.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -110,6 +112,73 @@ TEST_F(PublishCommandTest, PublishingAgainReplacesTheArchives) {
     ASSERT_TRUE(rar.Extract(dir.filePath(QStringLiteral("out")), false));
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("out/kd.ini"))), QByteArray("changed"));
     EXPECT_FALSE(readFile(server(QStringLiteral("updater.lst"))).contains('#')); // no sections asked for
+}
+
+// Dates every archive in the server folder in 2001, so that a rewrite shows in its time.
+void backdateArchives(const QString& server) {
+    QDirIterator it(server, {QStringLiteral("*.kdz")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(12, 0), Qt::UTC), QFileDevice::FileModificationTime));
+    }
+}
+
+TEST_F(PublishCommandTest, RepublishingPacksOnlyNewAndChangedFilesAndLeavesTheRestAsTheyAre) {
+    const QStringList args{QStringLiteral("publish"), dir.filePath(QStringLiteral("client")), QStringLiteral("-o"),
+                           server()};
+    ASSERT_EQ(packtest::pack(args).exitCode, 0);
+    backdateArchives(server());
+    const QByteArray bigArchive = readFile(server(QStringLiteral("data/sub/big.dat.kdz")));
+
+    writeFile(client("kd.ini"), "changed");                             // changed
+    writeFile(client("data/new.txt"), "new");                           // added
+    QFile::remove(client("Data2/Mixed Case.txt"));                      // removed: its archive stays
+    writeFile(server(QStringLiteral("data/empty.bin.kdz")), "damaged"); // the list's archive MD5 no longer holds
+    // Same bytes, another date: the archive stays, the list takes the new date.
+    QFile big(client("data/sub/big.dat"));
+    ASSERT_TRUE(big.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(big.setFileTime(QDateTime(QDate(2020, 6, 1), QTime(8, 0), Qt::UTC), QFileDevice::FileModificationTime));
+
+    const packtest::RunResult run = packtest::pack(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("packed 3 files")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("reused 1 unchanged archives")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("left behind 1 archives")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("\\Data2\\Mixed Case.txt")) << run.out.toStdString();
+
+    const QDateTime old(QDate(2001, 1, 1), QTime(12, 0), Qt::UTC);
+    const struct {
+        const char* archive;
+        bool rewritten;
+    } archives[] = {{"data/sub/big.dat.kdz", false},
+                    {"Data2/Mixed Case.txt.kdz", false},
+                    {"kd.ini.kdz", true},
+                    {"data/empty.bin.kdz", true},
+                    {"data/new.txt.kdz", true}};
+    for (const auto& a : archives) {
+        SCOPED_TRACE(a.archive);
+        const QFileInfo info(server(QLatin1String(a.archive)));
+        ASSERT_TRUE(info.isFile());
+        EXPECT_EQ(info.lastModified().toUTC() == old, !a.rewritten);
+    }
+    EXPECT_EQ(readFile(server(QStringLiteral("data/sub/big.dat.kdz"))), bigArchive);
+
+    // The new list describes every file as it is now and every archive it names.
+    filelist::TFileList list(true);
+    ASSERT_TRUE(list.LoadFromFile(server(QStringLiteral("updater.lst"))).ok());
+    ASSERT_EQ(list.Count(), 4);
+    EXPECT_EQ(list.GetId(QStringLiteral("\\Data2\\Mixed Case.txt")), -1);
+    for (int i = 0; i < list.Count(); ++i) {
+        const filelist::TFileRecord& record = list.GetItemByID(i)->Content;
+        SCOPED_TRACE(record.Name.toStdString());
+        const QString relative = record.Name.mid(1).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        EXPECT_EQ(record.Hash, filelist::GetFileMD5(dir.filePath(QStringLiteral("client/") + relative)).digest);
+        EXPECT_EQ(record.HashPacked, filelist::GetFileMD5(server(relative + QStringLiteral(".kdz"))).digest);
+        EXPECT_EQ(record.Date, platform::DayCount::fromDateTime(
+                                   QFileInfo(dir.filePath(QStringLiteral("client/") + relative)).lastModified()));
+    }
 }
 
 TEST_F(PublishCommandTest, RelativeFoldersAreTakenFromTheWorkingFolder) {

@@ -58,8 +58,12 @@ QString ChunkPublisher::publish(const QString& file, const QString& relative, qi
     const Result<QByteArray> text = index.serialize();
     if (!text.ok())
         return QStringLiteral("%1: %2").arg(file, text.error());
-    if (const QString error = writeOutputFile(path, text.value()); !error.isEmpty())
-        return error;
+    // An index that says the same stays as it is, time and all, like the archive beside it.
+    QString unread;
+    if (readInputFile(path, unread) != text.value()) {
+        if (const QString error = writeOutputFile(path, text.value()); !error.isEmpty())
+            return error;
+    }
     ++m_files;
     m_chunks += qint64(index.chunks().size());
     countFetch(index, previous, text.value().size(), archiveSize);

@@ -1,3 +1,4 @@
+#include "ArchiveJob.h"
 #include "Bzip2Compress.h"
 #include "ChunkPublisher.h"
 #include "ClientFolderCheck.h"
@@ -6,23 +7,24 @@
 #include "ManifestSigner.h"
 #include "OutputFile.h"
 #include "PackCommands.h"
+#include "PublishedList.h"
 
 #include "filelist/TFileList.h"
 #include "filelist/TMD5.h"
-#include "platform/DayCount.h"
-#include "platform/FileEntry.h"
+#include "platform/FileSync.h"
 #include "platform/TextCodec.h"
 #include "update/manifest/ServerLayout.h"
+#include "update/report/ByteSizeText.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTextStream>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 // kaldoria-pack publish: turns a game client folder into an update server folder.
@@ -94,29 +96,6 @@ std::optional<QByteArray> packList(const QByteArray& list) {
     return packed;
 }
 
-// Packs one client file into its archive with rar; the error message, or empty on success.
-QString packArchive(const QString& rarProgram, const QFileInfo& file, const QString& archive) {
-    if (!QDir().mkpath(QFileInfo(archive).path()))
-        return QStringLiteral("cannot create the folder of %1").arg(archive);
-    // rar adds to an existing archive, so it writes a fresh one that then replaces the old.
-    const QString fresh = QFileInfo(archive).absolutePath() + QStringLiteral("/.publishing.kdz");
-    QFile::remove(fresh);
-    QProcess rar;
-    rar.setWorkingDirectory(file.absolutePath());
-    rar.setProcessChannelMode(QProcess::MergedChannels);
-    rar.start(rarProgram, {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-idq"), QStringLiteral("-ep"),
-                           QStringLiteral("-m5"), QStringLiteral("--"), fresh, file.fileName()});
-    if (!rar.waitForFinished(-1) || rar.exitStatus() != QProcess::NormalExit || rar.exitCode() != 0) {
-        QFile::remove(fresh);
-        return QStringLiteral("rar could not pack %1 (exit code %2): %3")
-            .arg(file.filePath(), QString::number(rar.exitCode()), QString::fromLocal8Bit(rar.readAll()).trimmed());
-    }
-    QFile::remove(archive);
-    if (!QFile::rename(fresh, archive))
-        return QStringLiteral("cannot move %1 to %2").arg(fresh, archive);
-    return {};
-}
-
 // The files of `client` (sub-folders included, symbolic links skipped), relative to it, sorted.
 QStringList clientFiles(const QString& client) {
     QStringList files;
@@ -145,30 +124,61 @@ QString publishChunks(const QString& client, const QStringList& files, const QSt
     return {};
 }
 
-// Packs the `files` of `client` into `server` and lists them; the error message, or empty.
+// What a publication did with the client's files, for the operator.
+struct PackSummary {
+    int packed = 0;
+    qint64 packedBytes = 0;  // of the client files packed
+    qint64 archiveBytes = 0; // of their new archives
+    int reused = 0;
+    QStringList leftBehind; // names the folder's earlier list had and the new one has not
+};
+
+// Packs the `files` of `client` into `server`, reusing the archives that the folder's current
+// list `listed` still describes, and lists them in `list`; the error message, or empty.
 QString packClient(const QString& rarProgram, const QString& client, const QStringList& files, const QString& server,
-                   TFileList& list) {
+                   const TFileList& listed, TFileList& list, PackSummary& summary) {
     for (const QString& relative : files) {
-        const QFileInfo file(QDir(client).filePath(relative));
         const std::optional<QString> name = listName(relative);
         if (!name)
             return QStringLiteral("%1: a name with \"|\" or \":\" cannot stand in the file list").arg(relative);
-        const QString archive = QDir(server).filePath(relative + ServerLayout::archiveSuffix());
-        if (const QString error = packArchive(rarProgram, file, archive); !error.isEmpty())
-            return error;
-        const filelist::FileDigest digest = filelist::GetFileMD5(file.filePath());
-        const filelist::FileDigest packedDigest = filelist::GetFileMD5(archive);
-        if (!digest.status.ok() || !packedDigest.status.ok())
-            return digest.status.ok() ? packedDigest.status.message() : digest.status.message();
-        // Size and date read the way the launcher's check reads them, so that a client file
-        // dated like this one compares equal in every zone and season.
-        const std::optional<platform::FileEntry> entry = platform::FileEntry::read(file.filePath());
-        if (!entry)
-            return QStringLiteral("cannot read the date of %1").arg(file.filePath());
-        list.AddItemSimple(*name, digest.digest, packedDigest.digest, entry->size,
-                           platform::DayCount::localFromUtcMsecs(entry->lastWriteUtcMsecs));
+        ArchiveJob job{*name, QDir(client).filePath(relative),
+                       QDir(server).filePath(relative + ServerLayout::archiveSuffix()), std::nullopt};
+        if (const filelist::TFileItem* item = listed.GetItemByName(*name))
+            job.listed = item->Content;
+        const ArchiveJob::Outcome outcome = job.run(rarProgram);
+        if (!outcome.error.isEmpty())
+            return outcome.error;
+        if (outcome.staged.isEmpty()) {
+            ++summary.reused;
+        } else {
+            if (const QString error = platform::replaceFile(outcome.staged, job.archive); !error.isEmpty())
+                return QStringLiteral("cannot move %1 to %2: %3").arg(outcome.staged, job.archive, error);
+            ++summary.packed;
+            summary.packedBytes += outcome.record.Size;
+            summary.archiveBytes += outcome.packedSize;
+        }
+        const filelist::TFileRecord& r = outcome.record;
+        list.AddItemSimple(r.Name, r.Hash, r.HashPacked, r.Size, r.Date);
+    }
+    for (int i = 0; i < listed.Count(); ++i) {
+        const QString& name = listed.GetItemByID(i)->Content.Name;
+        if (list.GetId(name) < 0)
+            summary.leftBehind << name;
     }
     return {};
+}
+
+void printSummary(const PackSummary& summary) {
+    constexpr qsizetype kNamesShown = 10;
+    QTextStream out(stdout);
+    out << "packed " << summary.packed << " files (" << update::byteSizeText(double(summary.packedBytes)) << " into "
+        << update::byteSizeText(double(summary.archiveBytes)) << "), reused " << summary.reused
+        << " unchanged archives\n";
+    if (!summary.leftBehind.isEmpty())
+        out << "left behind " << summary.leftBehind.size()
+            << " archives that the list no longer names, until 'kaldoria-pack prune': "
+            << summary.leftBehind.mid(0, kNamesShown).join(QStringLiteral(", "))
+            << (summary.leftBehind.size() > kNamesShown ? ", ..." : "") << "\n";
 }
 
 } // namespace
@@ -242,10 +252,15 @@ int runPublish(const QStringList& args) {
     for (const QString& warning : checkClientFolder(client, files))
         commandWarning(kCommand, warning);
 
+    QString error;
+    const std::unique_ptr<TFileList> listed = readPublishedList(QDir(server).filePath(ServerLayout::list()), error);
+    if (!listed)
+        return commandFailed(kCommand, error + QStringLiteral("; move it away to publish every file anew"));
     TFileList list(true);
     if (!QDir().mkpath(server))
         return commandFailed(kCommand, QStringLiteral("cannot create %1").arg(server));
-    if (const QString error = packClient(rarProgram, client, files, server, list); !error.isEmpty())
+    PackSummary summary;
+    if (const QString error = packClient(rarProgram, client, files, server, *listed, list, summary); !error.isEmpty())
         return commandFailed(kCommand, error);
     if (chunked) {
         if (const QString error = publishChunks(client, files, server); !error.isEmpty())
@@ -267,13 +282,14 @@ int runPublish(const QStringList& args) {
     const std::optional<QByteArray> packed = packList(text);
     if (!packed)
         return commandFailed(kCommand, QStringLiteral("cannot compress the file list"));
-    QString error = writeOutputFile(QDir(server).filePath(ServerLayout::list()), text);
+    error = writeOutputFile(QDir(server).filePath(ServerLayout::list()), text);
     if (error.isEmpty())
         error = writeOutputFile(QDir(server).filePath(ServerLayout::packedList()), *packed);
     if (error.isEmpty() && signer)
         error = signer->write(text, list, client, chunked);
     if (!error.isEmpty())
         return commandFailed(kCommand, error);
+    printSummary(summary);
     QTextStream(stdout) << "published " << list.Count() << " files to " << server << "\n";
     if (signer)
         QTextStream(stdout) << "signed them in updater.sig, serial " << signer->serial() << "\n";
