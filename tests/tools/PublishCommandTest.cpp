@@ -13,9 +13,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
 
 using namespace kaldoria;
 
@@ -179,6 +185,93 @@ TEST_F(PublishCommandTest, RepublishingPacksOnlyNewAndChangedFilesAndLeavesTheRe
         EXPECT_EQ(record.Date, platform::DayCount::fromDateTime(
                                    QFileInfo(dir.filePath(QStringLiteral("client/") + relative)).lastModified()));
     }
+}
+
+// Bytes of three kinds: random (nothing to gain), random over 16 symbols (only the coding of
+// byte frequencies gains) and words (repeats gain).
+QByteArray sampleBytes(const char* kind, int size) {
+    QRandomGenerator random(27);
+    QByteArray bytes;
+    while (bytes.size() < size) {
+        const quint32 value = random.generate();
+        if (qstrcmp(kind, "random") == 0)
+            bytes.append(char(value));
+        else if (qstrcmp(kind, "symbols") == 0)
+            bytes.append(char('A' + value % 16));
+        else
+            bytes.append(QByteArray("alpha beta gamma delta epsilon zeta eta theta iota kappa ").mid(value % 50, 6));
+    }
+    return bytes.left(size);
+}
+
+// The method rar recorded for the file in `archive` ("-m3").
+QString packMethod(const QString& archive) {
+    QProcess rar;
+    rar.start(QStringLiteral("rar"), {QStringLiteral("lt"), archive});
+    rar.waitForFinished();
+    const QString listing = QString::fromLocal8Bit(rar.readAllStandardOutput());
+    const qsizetype at = listing.indexOf(QStringLiteral(" -m"));
+    return at < 0 ? QString() : listing.mid(at + 1, 3);
+}
+
+TEST_F(PublishCommandTest, PacksSeveralFilesAtOnceEachByWhatItsBytesAllow) {
+    const struct {
+        const char* name;
+        const char* kind;
+        int size;
+        const char* method;
+    } files[] = {{"media/intro.pak", "random", 300000, "-m0"},
+                 {"media/voice.bin", "symbols", 300000, "-m1"},
+                 {"text/quests.txt", "words", 300000, "-m3"},
+                 {"text/short.txt", "words", 3000, "-m3"}};
+    for (const auto& f : files)
+        writeFile(client(f.name), sampleBytes(f.kind, f.size));
+
+    // A rar that notes how many of its kind run when it starts.
+    const QString runs = dir.filePath(QStringLiteral("runs"));
+    QDir().mkpath(runs);
+    const QString wrapper = dir.filePath(QStringLiteral("bin/rar"));
+    writeFile(wrapper, QStringLiteral("#!/bin/sh\nmkdir %1/run.$$\nls %1 | grep -c '^run' >>%1/counts\nsleep 0.3\n"
+                                      "%2 \"$@\"; code=$?\nrmdir %1/run.$$\nexit $code\n")
+                           .arg(runs, QStandardPaths::findExecutable(QStringLiteral("rar")))
+                           .toLocal8Bit());
+    QFile::setPermissions(wrapper, QFile::permissions(wrapper) | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"),
+                       QFileInfo(wrapper).path() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    const packtest::RunResult run = packtest::run(
+        packtest::buildDir() + QStringLiteral("/kaldoria-pack"),
+        {QStringLiteral("publish"), dir.filePath(QStringLiteral("client")), QStringLiteral("-o"), server()}, {},
+        environment);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    const QList<QByteArray> counts = readFile(runs + QStringLiteral("/counts")).split('\n');
+    const int most = std::accumulate(counts.begin(), counts.end(), 0,
+                                     [](int m, const QByteArray& line) { return std::max(m, line.toInt()); });
+    EXPECT_EQ(most, std::min(QThread::idealThreadCount(), int(std::size(files))));
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(packMethod(server(QLatin1String(f.name) + QStringLiteral(".kdz"))), QLatin1String(f.method));
+    }
+    EXPECT_TRUE(QDir(server(QStringLiteral("media"))).entryList({QStringLiteral("*.publishing")}).isEmpty());
+}
+
+// The progress line on a terminal (made by script(1)), and none with --quiet.
+TEST_F(PublishCommandTest, ShowsProgressOnATerminalUnlessQuiet) {
+    const QString command = packtest::buildDir() + QStringLiteral("/kaldoria-pack publish '") +
+                            dir.filePath(QStringLiteral("client")) + QStringLiteral("' -o '") + server() +
+                            QLatin1Char('\'');
+    const packtest::RunResult shown =
+        packtest::run(QStringLiteral("script"), {QStringLiteral("-qfec"), command, QStringLiteral("/dev/null")});
+    ASSERT_EQ(shown.exitCode, 0) << shown.out.toStdString();
+    EXPECT_TRUE(shown.out.contains("4/4 files, 3.0 MiB of 3.0 MiB")) << shown.out.toStdString();
+
+    const packtest::RunResult quiet =
+        packtest::run(QStringLiteral("script"),
+                      {QStringLiteral("-qfec"), command + QStringLiteral(" --quiet"), QStringLiteral("/dev/null")});
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.out.toStdString();
+    EXPECT_FALSE(quiet.out.contains(" files, ")) << quiet.out.toStdString();
+    EXPECT_TRUE(quiet.out.contains("published 4 files")) << quiet.out.toStdString();
 }
 
 TEST_F(PublishCommandTest, RelativeFoldersAreTakenFromTheWorkingFolder) {

@@ -1,5 +1,7 @@
 #include "ArchiveJob.h"
 
+#include "PackMethod.h"
+
 #include "filelist/TMD5.h"
 #include "platform/DayCount.h"
 #include "platform/FileEntry.h"
@@ -21,7 +23,8 @@ bool sameDigest(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Packs `file` into the new archive `staged` with rar; the error message, or empty.
+// Packs `file` into the new archive `staged` with rar, by the method its bytes allow; the
+// error message, or empty.
 QString packWithRar(const QString& rarProgram, const QString& file, const QString& staged) {
     if (!QDir().mkpath(QFileInfo(staged).path()))
         return QStringLiteral("cannot create the folder of %1").arg(staged);
@@ -30,8 +33,9 @@ QString packWithRar(const QString& rarProgram, const QString& file, const QStrin
     QProcess rar;
     rar.setWorkingDirectory(QFileInfo(file).absolutePath());
     rar.setProcessChannelMode(QProcess::MergedChannels);
-    rar.start(rarProgram, {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-idq"), QStringLiteral("-ep"),
-                           QStringLiteral("-m5"), QStringLiteral("--"), staged, QFileInfo(file).fileName()});
+    rar.start(rarProgram,
+              {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-idq"), QStringLiteral("-ep"),
+               rarSwitch(choosePackMethod(file)), QStringLiteral("--"), staged, QFileInfo(file).fileName()});
     if (!rar.waitForFinished(-1) || rar.exitStatus() != QProcess::NormalExit || rar.exitCode() != 0) {
         QFile::remove(staged);
         return QStringLiteral("rar could not pack %1 (exit code %2): %3")

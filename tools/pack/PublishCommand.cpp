@@ -1,4 +1,4 @@
-#include "ArchiveJob.h"
+#include "ArchiveBatch.h"
 #include "Bzip2Compress.h"
 #include "ChunkPublisher.h"
 #include "ClientFolderCheck.h"
@@ -7,6 +7,7 @@
 #include "ManifestSigner.h"
 #include "OutputFile.h"
 #include "PackCommands.h"
+#include "PublishProgress.h"
 #include "PublishedList.h"
 
 #include "filelist/TFileList.h"
@@ -36,13 +37,16 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: kaldoria-pack publish CLIENT_DIR -o SERVER_DIR [--required FILE]... [--delete FILE]...\n"
-    "                             [--chunks] [--sign NAME.key [--expires DAYS] [--next-key FILE.pub]...]\n\n"
-    "Makes an update server folder from a game client folder. Every file of the client\n"
-    "becomes a RAR archive holding it (made with the 'rar' program) at its relative path\n"
-    "plus \".kdz\"; \"updater.lst\" lists every file (MD5, name, size, date, MD5 of its\n"
-    "archive) and \"updater.lst.kdz\" is the list packed for the launcher. Serve the folder\n"
-    "with any web server. Warns about client files whose names differ only in case and\n"
-    "about folders that hold no file.\n\n"
+    "                             [--chunks] [--sign NAME.key [--expires DAYS] [--next-key FILE.pub]...]\n"
+    "                             [--quiet]\n\n"
+    "Makes an update server folder from a game client folder, or brings one up to date. Every\n"
+    "file of the client becomes a RAR archive holding it (made with the 'rar' program, several\n"
+    "at once, storing what does not compress) at its relative path plus \".kdz\"; \"updater.lst\"\n"
+    "lists every file (MD5, name, size, date, MD5 of its archive) and \"updater.lst.kdz\" is the\n"
+    "list packed for the launcher. A file that the folder's list already describes, with its\n"
+    "archive as listed, keeps that archive untouched: only new and changed files are packed.\n"
+    "Serve the folder with any web server. Warns about client files whose names differ only in\n"
+    "case and about folders that hold no file.\n\n"
     "  --required FILE  a client file that launchers check at every start (repeatable)\n"
     "  --delete FILE    a file that launchers delete from the client folder (repeatable)\n"
     "  --chunks         also cut every file into content-defined chunks, store each chunk\n"
@@ -55,7 +59,9 @@ constexpr char kUsage[] =
     "  --expires DAYS   days until launchers refuse the manifest (default 30; publish again\n"
     "                   before then)\n"
     "  --next-key FILE.pub  a key that launchers trust instead of the present ones from this\n"
-    "                   manifest on, to replace a key (repeatable)\n";
+    "                   manifest on, to replace a key (repeatable)\n"
+    "  --quiet          no progress line (it is drawn on standard error only when that is a\n"
+    "                   terminal)\n";
 
 constexpr char kCommand[] = "publish";
 
@@ -133,10 +139,13 @@ struct PackSummary {
     QStringList leftBehind; // names the folder's earlier list had and the new one has not
 };
 
-// Packs the `files` of `client` into `server`, reusing the archives that the folder's current
-// list `listed` still describes, and lists them in `list`; the error message, or empty.
+// Packs the `files` of `client` into `server` on every core, reusing the archives that the
+// folder's current list `listed` still describes, and lists them in `list`; the error message,
+// or empty. The progress line is drawn unless `quiet`.
 QString packClient(const QString& rarProgram, const QString& client, const QStringList& files, const QString& server,
-                   const TFileList& listed, TFileList& list, PackSummary& summary) {
+                   const TFileList& listed, bool quiet, TFileList& list, PackSummary& summary) {
+    std::vector<ArchiveJob> jobs;
+    qint64 bytes = 0;
     for (const QString& relative : files) {
         const std::optional<QString> name = listName(relative);
         if (!name)
@@ -145,14 +154,28 @@ QString packClient(const QString& rarProgram, const QString& client, const QStri
                        QDir(server).filePath(relative + ServerLayout::archiveSuffix()), std::nullopt};
         if (const filelist::TFileItem* item = listed.GetItemByName(*name))
             job.listed = item->Content;
-        const ArchiveJob::Outcome outcome = job.run(rarProgram);
-        if (!outcome.error.isEmpty())
-            return outcome.error;
+        bytes += QFileInfo(job.file).size();
+        jobs.push_back(std::move(job));
+    }
+    std::vector<ArchiveJob::Outcome> outcomes;
+    {
+        PublishProgress progress(int(jobs.size()), bytes, quiet);
+        outcomes = ArchiveBatch::run(jobs, rarProgram, [&](int files, qint64 done) { progress.show(files, done); });
+    }
+    const auto failed =
+        std::find_if(outcomes.begin(), outcomes.end(), [](const auto& o) { return !o.error.isEmpty(); });
+    if (failed != outcomes.end()) {
+        for (const ArchiveJob::Outcome& outcome : outcomes)
+            QFile::remove(outcome.staged);
+        return failed->error;
+    }
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const ArchiveJob::Outcome& outcome = outcomes[i];
         if (outcome.staged.isEmpty()) {
             ++summary.reused;
         } else {
-            if (const QString error = platform::replaceFile(outcome.staged, job.archive); !error.isEmpty())
-                return QStringLiteral("cannot move %1 to %2: %3").arg(outcome.staged, job.archive, error);
+            if (const QString error = platform::replaceFile(outcome.staged, jobs[i].archive); !error.isEmpty())
+                return QStringLiteral("cannot move %1 to %2: %3").arg(outcome.staged, jobs[i].archive, error);
             ++summary.packed;
             summary.packedBytes += outcome.record.Size;
             summary.archiveBytes += outcome.packedSize;
@@ -190,8 +213,9 @@ int runPublish(const QStringList& args) {
     const QString expires = QStringLiteral("--expires");
     const QString nextKey = QStringLiteral("--next-key");
     const QString chunks = QStringLiteral("--chunks");
-    CommandArguments parsed =
-        CommandArguments::parse(args, {QStringLiteral("-o"), required, deletion, sign, expires, nextKey}, {chunks});
+    const QString quiet = QStringLiteral("--quiet");
+    CommandArguments parsed = CommandArguments::parse(
+        args, {QStringLiteral("-o"), required, deletion, sign, expires, nextKey}, {chunks, quiet});
     if (parsed.help)
         return commandUsage(kUsage);
     const QString server = parsed.required(QStringLiteral("-o"));
@@ -260,7 +284,9 @@ int runPublish(const QStringList& args) {
     if (!QDir().mkpath(server))
         return commandFailed(kCommand, QStringLiteral("cannot create %1").arg(server));
     PackSummary summary;
-    if (const QString error = packClient(rarProgram, client, files, server, *listed, list, summary); !error.isEmpty())
+    if (const QString error =
+            packClient(rarProgram, client, files, server, *listed, parsed.flags.contains(quiet), list, summary);
+        !error.isEmpty())
         return commandFailed(kCommand, error);
     if (chunked) {
         if (const QString error = publishChunks(client, files, server); !error.isEmpty())
