@@ -16,8 +16,9 @@ namespace kaldoria::pack {
 using chunks::ChunkIndex;
 using trust::Result;
 
-ChunkPublisher::ChunkPublisher(const QString& server)
-    : m_server(server), m_store(QDir(server).filePath(QString::fromLatin1(chunks::ChunkStore::kFolderName))) {}
+ChunkPublisher::ChunkPublisher(const QString& server, PublishStaging& staging)
+    : m_server(server), m_staging(staging),
+      m_store(QDir(server).filePath(QString::fromLatin1(chunks::ChunkStore::kFolderName))) {}
 
 QString ChunkPublisher::indexPath(const QString& server, const QString& relative) {
     return QDir(server).filePath(relative + QString::fromLatin1(ChunkIndex::kSuffix));
@@ -61,7 +62,7 @@ QString ChunkPublisher::publish(const QString& file, const QString& relative, qi
     // An index that says the same stays as it is, time and all, like the archive beside it.
     QString unread;
     if (readInputFile(path, unread) != text.value()) {
-        if (const QString error = writeOutputFile(path, text.value()); !error.isEmpty())
+        if (const QString error = m_staging.writeFile(path, text.value()); !error.isEmpty())
             return error;
     }
     ++m_files;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PublishStaging.h"
+
 #include "chunks/ChunkIndex.h"
 #include "chunks/ChunkStore.h"
 
@@ -12,12 +14,13 @@ namespace kaldoria::pack {
 
 // Writes what launchers need to fetch only the changed parts of a file: every client file
 // cut into chunks, each chunk stored once in the server folder's chunk store, and the file's
-// chunk index beside its archive ("PATH.kdc"). Counts what was new and what a player of the
-// version published before would fetch, comparing each file's new index with the one an
-// earlier publication left in the folder.
+// chunk index beside its archive ("PATH.kdc"), staged for the publication to rename. Counts what was new and what a
+// player of the version published before would fetch, comparing each file's new index with the one an earlier
+// publication left in the folder.
 class ChunkPublisher {
 public:
-    explicit ChunkPublisher(const QString& server);
+    // New indexes are staged in `staging`.
+    ChunkPublisher(const QString& server, PublishStaging& staging);
 
     // Publishes the chunks and the index of the client file `file`, listed at `relative`
     // below the client folder; `archiveSize` is the size of its archive, for comparison.
@@ -41,6 +44,7 @@ private:
                     qint64 indexSize, qint64 archiveSize);
 
     QString m_server;
+    PublishStaging& m_staging;
     chunks::ChunkStore m_store;
     QStringList m_warnings;
 

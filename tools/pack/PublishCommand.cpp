@@ -8,11 +8,11 @@
 #include "OutputFile.h"
 #include "PackCommands.h"
 #include "PublishProgress.h"
+#include "PublishStaging.h"
 #include "PublishedList.h"
 
 #include "filelist/TFileList.h"
 #include "filelist/TMD5.h"
-#include "platform/FileSync.h"
 #include "platform/TextCodec.h"
 #include "update/manifest/ServerLayout.h"
 #include "update/report/ByteSizeText.h"
@@ -112,12 +112,13 @@ QStringList clientFiles(const QString& client) {
     return files;
 }
 
-// Cuts the `files` of `client` into chunks for `server` and prints what that cost and saves;
-// the error message, or empty.
-QString publishChunks(const QString& client, const QStringList& files, const QString& server) {
-    ChunkPublisher publisher(server);
+// Cuts the `files` of `client` into chunks for `server`, staging their indexes, and prints what
+// that cost and saves; the error message, or empty.
+QString publishChunks(const QString& client, const QStringList& files, const QString& server, PublishStaging& staging) {
+    ChunkPublisher publisher(server, staging);
     for (const QString& relative : files) {
-        const qint64 archiveSize = QFileInfo(QDir(server).filePath(relative + ServerLayout::archiveSuffix())).size();
+        const qint64 archiveSize =
+            QFileInfo(staging.current(QDir(server).filePath(relative + ServerLayout::archiveSuffix()))).size();
         if (const QString error = publisher.publish(QDir(client).filePath(relative), relative, archiveSize);
             !error.isEmpty())
             return error;
@@ -139,11 +140,12 @@ struct PackSummary {
     QStringList leftBehind; // names the folder's earlier list had and the new one has not
 };
 
-// Packs the `files` of `client` into `server` on every core, reusing the archives that the
-// folder's current list `listed` still describes, and lists them in `list`; the error message,
-// or empty. The progress line is drawn unless `quiet`.
+// Packs the `files` of `client` for `server` on every core, reusing the archives that the
+// folder's current list `listed` still describes, stages the new archives in `staging` and
+// lists them in `list`; the error message, or empty. The progress line is drawn unless `quiet`.
 QString packClient(const QString& rarProgram, const QString& client, const QStringList& files, const QString& server,
-                   const TFileList& listed, bool quiet, TFileList& list, PackSummary& summary) {
+                   const TFileList& listed, bool quiet, PublishStaging& staging, TFileList& list,
+                   PackSummary& summary) {
     std::vector<ArchiveJob> jobs;
     qint64 bytes = 0;
     for (const QString& relative : files) {
@@ -162,20 +164,19 @@ QString packClient(const QString& rarProgram, const QString& client, const QStri
         PublishProgress progress(int(jobs.size()), bytes, quiet);
         outcomes = ArchiveBatch::run(jobs, rarProgram, [&](int files, qint64 done) { progress.show(files, done); });
     }
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (!outcomes[i].staged.isEmpty())
+            staging.addFile(jobs[i].archive);
+    }
     const auto failed =
         std::find_if(outcomes.begin(), outcomes.end(), [](const auto& o) { return !o.error.isEmpty(); });
-    if (failed != outcomes.end()) {
-        for (const ArchiveJob::Outcome& outcome : outcomes)
-            QFile::remove(outcome.staged);
+    if (failed != outcomes.end())
         return failed->error;
-    }
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const ArchiveJob::Outcome& outcome = outcomes[i];
         if (outcome.staged.isEmpty()) {
             ++summary.reused;
         } else {
-            if (const QString error = platform::replaceFile(outcome.staged, jobs[i].archive); !error.isEmpty())
-                return QStringLiteral("cannot move %1 to %2: %3").arg(outcome.staged, jobs[i].archive, error);
             ++summary.packed;
             summary.packedBytes += outcome.record.Size;
             summary.archiveBytes += outcome.packedSize;
@@ -284,17 +285,14 @@ int runPublish(const QStringList& args) {
     if (!QDir().mkpath(server))
         return commandFailed(kCommand, QStringLiteral("cannot create %1").arg(server));
     PackSummary summary;
-    if (const QString error =
-            packClient(rarProgram, client, files, server, *listed, parsed.flags.contains(quiet), list, summary);
+    PublishStaging staging;
+    if (const QString error = packClient(rarProgram, client, files, server, *listed, parsed.flags.contains(quiet),
+                                         staging, list, summary);
         !error.isEmpty())
         return commandFailed(kCommand, error);
     if (chunked) {
-        if (const QString error = publishChunks(client, files, server); !error.isEmpty())
+        if (const QString error = publishChunks(client, files, server, staging); !error.isEmpty())
             return commandFailed(kCommand, error);
-    } else if (const int removed = ChunkPublisher::removeIndexes(server, files); removed > 0) {
-        commandWarning(kCommand, QStringLiteral("removed %1 chunk indexes of an earlier publication with --chunks; "
-                                                "launchers fetch these files whole until you publish with --chunks")
-                                     .arg(removed));
     }
 
     QStringList lines;
@@ -308,13 +306,29 @@ int runPublish(const QStringList& args) {
     const std::optional<QByteArray> packed = packList(text);
     if (!packed)
         return commandFailed(kCommand, QStringLiteral("cannot compress the file list"));
-    error = writeOutputFile(QDir(server).filePath(ServerLayout::list()), text);
+    // The signature before the packed list, and the plain list (which only publish and prune
+    // read) last: PublishStaging::commit() says why.
+    if (signer) {
+        const trust::Result<QByteArray> manifest =
+            signer->manifest(text, list, client, chunked, [&](const QString& path) { return staging.current(path); });
+        if (!manifest.ok())
+            return commandFailed(kCommand, manifest.error());
+        error = staging.writeLast(QDir(server).filePath(ServerLayout::signature()), manifest.value());
+    }
     if (error.isEmpty())
-        error = writeOutputFile(QDir(server).filePath(ServerLayout::packedList()), *packed);
-    if (error.isEmpty() && signer)
-        error = signer->write(text, list, client, chunked);
+        error = staging.writeLast(QDir(server).filePath(ServerLayout::packedList()), *packed);
+    if (error.isEmpty())
+        error = staging.writeLast(QDir(server).filePath(ServerLayout::list()), text);
+    if (error.isEmpty())
+        error = staging.commit();
     if (!error.isEmpty())
         return commandFailed(kCommand, error);
+    if (!chunked) {
+        if (const int removed = ChunkPublisher::removeIndexes(server, files); removed > 0)
+            commandWarning(kCommand, QStringLiteral("removed %1 chunk indexes of an earlier publication with --chunks; "
+                                                    "launchers fetch these files whole until you publish with --chunks")
+                                         .arg(removed));
+    }
     printSummary(summary);
     QTextStream(stdout) << "published " << list.Count() << " files to " << server << "\n";
     if (signer)
