@@ -51,6 +51,7 @@ QString ChunkPublisher::publish(const QString& file, const QString& relative, qi
             m_newStoredBytes += QFileInfo(m_store.path(digest)).size();
         }
         index.append(digest, quint32(bytes.size()));
+        m_named.insert(chunks::ChunkStore::relativePath(digest));
         return QString();
     });
     if (!reason.isEmpty())

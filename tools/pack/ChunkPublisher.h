@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <set>
 
 namespace kaldoria::pack {
 
@@ -29,6 +30,8 @@ public:
 
     // What was written and what players will fetch, as lines for the operator.
     QStringList summary() const;
+    // The chunks the indexes of this publication name, as paths below the store's folder.
+    QStringList namedChunks() const { return {m_named.begin(), m_named.end()}; }
     // What the operator should look at: earlier indexes that could not be read.
     const QStringList& warnings() const { return m_warnings; }
 
@@ -47,6 +50,7 @@ private:
     PublishStaging& m_staging;
     chunks::ChunkStore m_store;
     QStringList m_warnings;
+    std::set<QString> m_named;
 
     int m_files = 0;
     qint64 m_chunks = 0;

@@ -7,12 +7,14 @@
 #include "ManifestSigner.h"
 #include "OutputFile.h"
 #include "PackCommands.h"
+#include "PublishHistory.h"
 #include "PublishProgress.h"
 #include "PublishStaging.h"
 #include "PublishedList.h"
 
 #include "filelist/TFileList.h"
 #include "filelist/TMD5.h"
+#include "platform/FolderLock.h"
 #include "platform/TextCodec.h"
 #include "update/manifest/ServerLayout.h"
 #include "update/report/ByteSizeText.h"
@@ -112,9 +114,10 @@ QStringList clientFiles(const QString& client) {
     return files;
 }
 
-// Cuts the `files` of `client` into chunks for `server`, staging their indexes, and prints what
-// that cost and saves; the error message, or empty.
-QString publishChunks(const QString& client, const QStringList& files, const QString& server, PublishStaging& staging) {
+// Cuts the `files` of `client` into chunks for `server`, staging their indexes, gives the chunks
+// they name in `named` and prints what that cost and saves; the error message, or empty.
+QString publishChunks(const QString& client, const QStringList& files, const QString& server, PublishStaging& staging,
+                      QStringList& named) {
     ChunkPublisher publisher(server, staging);
     for (const QString& relative : files) {
         const qint64 archiveSize =
@@ -125,6 +128,7 @@ QString publishChunks(const QString& client, const QStringList& files, const QSt
     }
     for (const QString& warning : publisher.warnings())
         commandWarning(kCommand, warning);
+    named = publisher.namedChunks();
     QTextStream out(stdout);
     for (const QString& line : publisher.summary())
         out << line << "\n";
@@ -277,6 +281,13 @@ int runPublish(const QStringList& args) {
     for (const QString& warning : checkClientFolder(client, files))
         commandWarning(kCommand, warning);
 
+    // One publish or prune at a time on a folder.
+    const PublishHistory history(server);
+    platform::FolderLock lock(history.lockFile());
+    if (lock.acquire(0) != platform::FolderLock::Result::Held)
+        return commandFailed(kCommand, lock.errorText().isEmpty()
+                                           ? QStringLiteral("another publish or prune is working on %1").arg(server)
+                                           : lock.errorText());
     QString error;
     const std::unique_ptr<TFileList> listed = readPublishedList(QDir(server).filePath(ServerLayout::list()), error);
     if (!listed)
@@ -290,8 +301,9 @@ int runPublish(const QStringList& args) {
                                          staging, list, summary);
         !error.isEmpty())
         return commandFailed(kCommand, error);
+    QStringList chunksNamed;
     if (chunked) {
-        if (const QString error = publishChunks(client, files, server, staging); !error.isEmpty())
+        if (const QString error = publishChunks(client, files, server, staging, chunksNamed); !error.isEmpty())
             return commandFailed(kCommand, error);
     }
 
@@ -321,6 +333,9 @@ int runPublish(const QStringList& args) {
         error = staging.writeLast(QDir(server).filePath(ServerLayout::list()), text);
     if (error.isEmpty())
         error = staging.commit();
+    // Prune keeps what this list and its chunks name for players still updating to it.
+    if (error.isEmpty())
+        error = history.add(text, chunksNamed);
     if (!error.isEmpty())
         return commandFailed(kCommand, error);
     if (!chunked) {
