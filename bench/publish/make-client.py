@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a mixed game client for the publish benchmark: text-like files (lines of words,
-compress about 15:1), half-compressible ones (bytes from a 16-symbol alphabet) and random ones (packed
-media, nothing to gain), a few of them large. Same seed, same bytes.
+compress about 15:1), half-compressible ones (bytes from a 16-symbol alphabet) and random
+ones (packed media, nothing to gain), a few of them large. Same seed, same bytes.
 Usage: make-client.py FOLDER [FILES] [TOTAL_MIB]"""
 import os
 import random

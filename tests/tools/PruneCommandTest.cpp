@@ -72,6 +72,7 @@ protected:
 };
 
 TEST_F(PruneCommandTest, ListsThenRemovesWhatNoneOfTheLastListsNamesAndKeepsTheRest) {
+    writeFile(path("server/data/gone.bin.kdz.publishing"), "left by an interrupted publish");
     const QMap<QString, qint64> before = filesIn(path("server"));
     const QStringList kept2 = chunksOf("000002") + chunksOf("000003");
     QStringList onlyFirst = chunksOf("000001");
@@ -79,7 +80,7 @@ TEST_F(PruneCommandTest, ListsThenRemovesWhatNoneOfTheLastListsNamesAndKeepsTheR
     ASSERT_FALSE(onlyFirst.isEmpty()); // b's old last chunk and c's chunks
 
     // A dry run lists exactly what only version 1 names, with the bytes it takes.
-    QStringList expected{text("data/c.bin.kdc"), text("data/c.bin.kdz")};
+    QStringList expected{text("data/c.bin.kdc"), text("data/c.bin.kdz"), text("data/gone.bin.kdz.publishing")};
     for (const QString& chunk : onlyFirst)
         expected << text("chunks/") + chunk;
     expected.sort();

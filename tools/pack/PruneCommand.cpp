@@ -26,7 +26,8 @@ namespace {
 
 constexpr char kUsage[] = "Usage: kaldoria-pack prune SERVER_DIR [--keep N] [--delete]\n\n"
                           "Lists the archives (.kdz), chunk indexes (.kdc) and chunks (chunks/) of an update server\n"
-                          "folder that none of the last N lists published into it names, with the bytes they take;\n"
+                          "folder that none of the last N lists published into it names, and files an interrupted\n"
+                          "publish left (.publishing), with the bytes they take;\n"
                           "with --delete, removes them, and the records of older publications in \"history/\".\n"
                           "Players still updating to one of those N versions keep finding what they fetch. The\n"
                           "folder's current list always counts among them, also when 'publish' kept no record.\n\n"
@@ -90,8 +91,11 @@ QString keepChunkList(const QString& path, Kept& kept) {
     return {};
 }
 
-// What a folder holds that prune may remove: archives (but the packed list), indexes and chunks.
+// What a folder holds that prune may remove: archives (but the packed list), indexes, chunks,
+// and files an interrupted publication staged (no publication runs while prune holds the lock).
 bool isPrunable(const QString& relative) {
+    if (relative.endsWith(ServerLayout::stagingSuffix()))
+        return true;
     const QString store = ServerLayout::chunkStore() + QLatin1Char('/');
     if (relative.startsWith(store))
         return relative.endsWith(QStringLiteral(".zst"));

@@ -289,9 +289,12 @@ int runPublish(const QStringList& args) {
                                            ? QStringLiteral("another publish or prune is working on %1").arg(server)
                                            : lock.errorText());
     QString error;
-    const std::unique_ptr<TFileList> listed = readPublishedList(QDir(server).filePath(ServerLayout::list()), error);
-    if (!listed)
-        return commandFailed(kCommand, error + QStringLiteral("; move it away to publish every file anew"));
+    std::unique_ptr<TFileList> listed = readPublishedList(QDir(server).filePath(ServerLayout::list()), error);
+    if (!listed) {
+        commandWarning(kCommand, error + QStringLiteral("; every file is packed anew"));
+        listed = std::make_unique<TFileList>(true);
+        error.clear();
+    }
     TFileList list(true);
     if (!QDir().mkpath(server))
         return commandFailed(kCommand, QStringLiteral("cannot create %1").arg(server));
