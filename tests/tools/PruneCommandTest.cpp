@@ -37,7 +37,8 @@ QMap<QString, qint64> filesIn(const QString& folder) {
     return files;
 }
 
-// Version 1: a, b, c. Version 2: b changed, c removed, d added. Version 3: d removed, e added.
+// Version 1: a, b, c. Version 2: b changed, c removed, d added. Version 3: d removed, e added,
+// published twice.
 class PruneCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -52,6 +53,7 @@ protected:
         QFile::remove(path("client/d.txt"));
         writeFile(path("client/e.txt"), "e");
         publish();
+        publish(); // the same version again: version 2 still counts among the last two
     }
     QString path(const char* relative) const { return dir.filePath(text(relative)); }
     void publish() const {

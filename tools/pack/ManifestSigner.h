@@ -17,8 +17,8 @@ class TFileList;
 
 namespace kaldoria::pack {
 
-// Signs what publish wrote: "updater.sig" in the server folder, covering the unpacked list
-// and every listed file's archive and content. Everything that can fail before the folder is
+// Signs what publish made: the bytes of "updater.sig" for the server folder, covering the
+// unpacked list and every listed file's archive and content. Everything that can fail before the folder is
 // touched (the keys, the serial of an earlier manifest) is settled by prepare().
 class ManifestSigner {
 public:

@@ -13,7 +13,6 @@
 #include "PublishedList.h"
 
 #include "filelist/TFileList.h"
-#include "filelist/TMD5.h"
 #include "platform/FolderLock.h"
 #include "platform/TextCodec.h"
 #include "update/manifest/ServerLayout.h"
@@ -336,11 +335,12 @@ int runPublish(const QStringList& args) {
         error = staging.writeLast(QDir(server).filePath(ServerLayout::list()), text);
     if (error.isEmpty())
         error = staging.commit();
-    // Prune keeps what this list and its chunks name for players still updating to it.
-    if (error.isEmpty())
-        error = history.add(text, chunksNamed);
     if (!error.isEmpty())
         return commandFailed(kCommand, error);
+    // Prune keeps what this list and its chunks name for players still updating to it.
+    if (const QString unrecorded = history.add(text, chunksNamed); !unrecorded.isEmpty())
+        commandWarning(kCommand, unrecorded + QStringLiteral("; the folder is published, but prune does not know "
+                                                             "this list: run it with a larger --keep"));
     if (!chunked) {
         if (const int removed = ChunkPublisher::removeIndexes(server, files); removed > 0)
             commandWarning(kCommand, QStringLiteral("removed %1 chunk indexes of an earlier publication with --chunks; "

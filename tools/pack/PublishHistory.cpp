@@ -40,12 +40,18 @@ std::vector<PublishHistory::Entry> PublishHistory::entries() const {
 
 QString PublishHistory::add(const QByteArray& listText, const QStringList& chunks) const {
     const std::vector<Entry> earlier = entries();
+    const QByteArray chunkLines = chunks.isEmpty() ? QByteArray() : chunks.join(QLatin1Char('\n')).toLatin1() + '\n';
+    // Publishing the same version again records nothing: it would push the version before it
+    // out of the ones prune keeps.
+    QString unread;
+    if (!earlier.empty() && readInputFile(earlier.back().list, unread) == listText &&
+        readInputFile(earlier.back().chunks, unread).value_or(QByteArray()) == chunkLines)
+        return {};
     const int number = earlier.empty() ? 1 : earlier.back().number + 1;
     if (!QDir().mkpath(m_folder))
         return QStringLiteral("cannot create %1").arg(m_folder);
-    if (!chunks.isEmpty()) {
-        const QByteArray lines = chunks.join(QLatin1Char('\n')).toLatin1() + '\n';
-        if (const QString error = writeOutputFile(QDir(m_folder).filePath(numbered(number, ".chunks")), lines);
+    if (!chunkLines.isEmpty()) {
+        if (const QString error = writeOutputFile(QDir(m_folder).filePath(numbered(number, ".chunks")), chunkLines);
             !error.isEmpty())
             return error;
     }

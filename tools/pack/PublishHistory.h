@@ -25,8 +25,8 @@ public:
 
     // Every recorded publication, oldest first.
     std::vector<Entry> entries() const;
-    // Records a publication with the list `listText` and the chunk paths `chunks`; the error
-    // message, or empty.
+    // Records a publication with the list `listText` and the chunk paths `chunks`, unless the
+    // latest record holds the same; the error message, or empty.
     QString add(const QByteArray& listText, const QStringList& chunks) const;
     // The lock file that keeps publish and prune off the folder while one of them works.
     QString lockFile() const;
