@@ -24,9 +24,11 @@ public:
     ChunkPublisher(const QString& server, PublishStaging& staging);
 
     // Publishes the chunks and the index of the client file `file`, listed at `relative`
-    // below the client folder; `archiveSize` is the size of its archive, for comparison.
-    // The error message, or empty on success.
-    QString publish(const QString& file, const QString& relative, qint64 archiveSize);
+    // below the client folder, whose MD5 digest string is `md5`; `archiveSize` is the size of
+    // its archive, for comparison. An index already in the folder for the same MD5 and size,
+    // whose chunks are all stored, is kept without cutting the file again. The error message,
+    // or empty on success.
+    QString publish(const QString& file, const QString& relative, const QString& md5, qint64 archiveSize);
 
     // What was written and what players will fetch, as lines for the operator.
     QStringList summary() const;
@@ -42,6 +44,8 @@ public:
     static int removeIndexes(const QString& server, const QStringList& relatives);
 
 private:
+    // Whether `previous` describes the file of `md5` and `size` with chunks all in the store.
+    bool stillDescribes(const std::optional<chunks::ChunkIndex>& previous, const QString& md5, qint64 size) const;
     std::optional<chunks::ChunkIndex> previousIndex(const QString& path, const QString& relative);
     void countFetch(const chunks::ChunkIndex& index, const std::optional<chunks::ChunkIndex>& previous,
                     qint64 indexSize, qint64 archiveSize);

@@ -113,15 +113,19 @@ QStringList clientFiles(const QString& client) {
     return files;
 }
 
-// Cuts the `files` of `client` into chunks for `server`, staging their indexes, gives the chunks
-// they name in `named` and prints what that cost and saves; the error message, or empty.
-QString publishChunks(const QString& client, const QStringList& files, const QString& server, PublishStaging& staging,
+// Cuts the files of `client` that `list` names into chunks for `server`, staging their indexes,
+// gives the chunks they name in `named` and prints what that cost and saves; the error message,
+// or empty.
+QString publishChunks(const QString& client, const TFileList& list, const QString& server, PublishStaging& staging,
                       QStringList& named) {
     ChunkPublisher publisher(server, staging);
-    for (const QString& relative : files) {
+    for (int i = 0; i < list.Count(); ++i) {
+        const filelist::TFileRecord& record = list.GetItemByID(i)->Content;
+        const QString relative = ServerLayout::relativePath(record.Name);
         const qint64 archiveSize =
-            QFileInfo(staging.current(QDir(server).filePath(relative + ServerLayout::archiveSuffix()))).size();
-        if (const QString error = publisher.publish(QDir(client).filePath(relative), relative, archiveSize);
+            QFileInfo(staging.current(QDir(server).filePath(ServerLayout::archiveOf(record.Name)))).size();
+        if (const QString error =
+                publisher.publish(QDir(client).filePath(relative), relative, record.Hash, archiveSize);
             !error.isEmpty())
             return error;
     }
@@ -305,7 +309,7 @@ int runPublish(const QStringList& args) {
         return commandFailed(kCommand, error);
     QStringList chunksNamed;
     if (chunked) {
-        if (const QString error = publishChunks(client, files, server, staging, chunksNamed); !error.isEmpty())
+        if (const QString error = publishChunks(client, list, server, staging, chunksNamed); !error.isEmpty())
             return commandFailed(kCommand, error);
     }
 
