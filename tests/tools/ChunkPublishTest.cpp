@@ -99,6 +99,15 @@ TEST_F(ChunkPublishTest, RepublishingStoresOnlyWhatChangedAndCountsWhatPlayersFe
     EXPECT_EQ(unchanged.fetchBytes, 0);
     EXPECT_EQ(unchanged.changedFiles, 0);
 
+    // An index kept for an unchanged file whose chunk went missing from the store is not
+    // trusted: the file is cut again and the chunk stored again.
+    const trust::Result<chunks::ChunkIndex> index = chunks::ChunkIndex::parse(readFile(path("server/kd.ini.kdc")));
+    ASSERT_TRUE(index.ok());
+    const QString lost = chunks::ChunkStore(path("server/chunks")).path(index.value().chunks().front().digest);
+    ASSERT_TRUE(QFile::remove(lost));
+    EXPECT_EQ(publish().fresh, 1);
+    EXPECT_TRUE(QFileInfo::exists(lost));
+
     // One byte in the middle of the big file: its chunk, perhaps the next, and its index.
     big[big.size() / 2] = char(big[big.size() / 2] ^ 0x55);
     writeFile(path("client/data/big.pak"), big);

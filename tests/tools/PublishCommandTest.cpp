@@ -7,13 +7,21 @@
 #include <unpack/PackedFile.h>
 #include <unpack/TRAR.h>
 
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
 
 using namespace kaldoria;
 
@@ -110,6 +118,160 @@ TEST_F(PublishCommandTest, PublishingAgainReplacesTheArchives) {
     ASSERT_TRUE(rar.Extract(dir.filePath(QStringLiteral("out")), false));
     EXPECT_EQ(readFile(dir.filePath(QStringLiteral("out/kd.ini"))), QByteArray("changed"));
     EXPECT_FALSE(readFile(server(QStringLiteral("updater.lst"))).contains('#')); // no sections asked for
+}
+
+// Dates every archive in the server folder in 2001, so that a rewrite shows in its time.
+void backdateArchives(const QString& server) {
+    QDirIterator it(server, {QStringLiteral("*.kdz")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime(QDate(2001, 1, 1), QTime(12, 0), Qt::UTC), QFileDevice::FileModificationTime));
+    }
+}
+
+TEST_F(PublishCommandTest, RepublishingPacksOnlyNewAndChangedFilesAndLeavesTheRestAsTheyAre) {
+    const QStringList args{QStringLiteral("publish"), dir.filePath(QStringLiteral("client")), QStringLiteral("-o"),
+                           server()};
+    ASSERT_EQ(packtest::pack(args).exitCode, 0);
+    backdateArchives(server());
+    const QByteArray bigArchive = readFile(server(QStringLiteral("data/sub/big.dat.kdz")));
+
+    writeFile(client("kd.ini"), "changed");                             // changed
+    writeFile(client("data/new.txt"), "new");                           // added
+    QFile::remove(client("Data2/Mixed Case.txt"));                      // removed: its archive stays
+    writeFile(server(QStringLiteral("data/empty.bin.kdz")), "damaged"); // the list's archive MD5 no longer holds
+    // Same bytes, another date: the archive stays, the list takes the new date.
+    QFile big(client("data/sub/big.dat"));
+    ASSERT_TRUE(big.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(big.setFileTime(QDateTime(QDate(2020, 6, 1), QTime(8, 0), Qt::UTC), QFileDevice::FileModificationTime));
+
+    const packtest::RunResult run = packtest::pack(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("packed 3 files")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("reused 1 unchanged archives")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("left behind 1 archives")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("\\Data2\\Mixed Case.txt")) << run.out.toStdString();
+
+    const QDateTime old(QDate(2001, 1, 1), QTime(12, 0), Qt::UTC);
+    const struct {
+        const char* archive;
+        bool rewritten;
+    } archives[] = {{"data/sub/big.dat.kdz", false},
+                    {"Data2/Mixed Case.txt.kdz", false},
+                    {"kd.ini.kdz", true},
+                    {"data/empty.bin.kdz", true},
+                    {"data/new.txt.kdz", true}};
+    for (const auto& a : archives) {
+        SCOPED_TRACE(a.archive);
+        const QFileInfo info(server(QLatin1String(a.archive)));
+        ASSERT_TRUE(info.isFile());
+        EXPECT_EQ(info.lastModified().toUTC() == old, !a.rewritten);
+    }
+    EXPECT_EQ(readFile(server(QStringLiteral("data/sub/big.dat.kdz"))), bigArchive);
+
+    // The new list describes every file as it is now and every archive it names.
+    filelist::TFileList list(true);
+    ASSERT_TRUE(list.LoadFromFile(server(QStringLiteral("updater.lst"))).ok());
+    ASSERT_EQ(list.Count(), 4);
+    EXPECT_EQ(list.GetId(QStringLiteral("\\Data2\\Mixed Case.txt")), -1);
+    for (int i = 0; i < list.Count(); ++i) {
+        const filelist::TFileRecord& record = list.GetItemByID(i)->Content;
+        SCOPED_TRACE(record.Name.toStdString());
+        const QString relative = record.Name.mid(1).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        EXPECT_EQ(record.Hash, filelist::GetFileMD5(dir.filePath(QStringLiteral("client/") + relative)).digest);
+        EXPECT_EQ(record.HashPacked, filelist::GetFileMD5(server(relative + QStringLiteral(".kdz"))).digest);
+        EXPECT_EQ(record.Date, platform::DayCount::fromDateTime(
+                                   QFileInfo(dir.filePath(QStringLiteral("client/") + relative)).lastModified()));
+    }
+}
+
+// Bytes of three kinds: random (nothing to gain), random over 16 symbols (only the coding of
+// byte frequencies gains) and words (repeats gain).
+QByteArray sampleBytes(const char* kind, int size) {
+    QRandomGenerator random(27);
+    QByteArray bytes;
+    while (bytes.size() < size) {
+        const quint32 value = random.generate();
+        if (qstrcmp(kind, "random") == 0)
+            bytes.append(char(value));
+        else if (qstrcmp(kind, "symbols") == 0)
+            bytes.append(char('A' + value % 16));
+        else
+            bytes.append(QByteArray("alpha beta gamma delta epsilon zeta eta theta iota kappa ").mid(value % 50, 6));
+    }
+    return bytes.left(size);
+}
+
+// The method rar recorded for the file in `archive` ("-m3").
+QString packMethod(const QString& archive) {
+    QProcess rar;
+    rar.start(QStringLiteral("rar"), {QStringLiteral("lt"), archive});
+    rar.waitForFinished();
+    const QString listing = QString::fromLocal8Bit(rar.readAllStandardOutput());
+    const qsizetype at = listing.indexOf(QStringLiteral(" -m"));
+    return at < 0 ? QString() : listing.mid(at + 1, 3);
+}
+
+TEST_F(PublishCommandTest, PacksSeveralFilesAtOnceEachByWhatItsBytesAllow) {
+    const struct {
+        const char* name;
+        const char* kind;
+        int size;
+        const char* method;
+    } files[] = {{"media/intro.pak", "random", 300000, "-m0"},
+                 {"media/voice.bin", "symbols", 300000, "-m1"},
+                 {"text/quests.txt", "words", 300000, "-m3"},
+                 {"text/short.txt", "words", 3000, "-m3"}};
+    for (const auto& f : files)
+        writeFile(client(f.name), sampleBytes(f.kind, f.size));
+
+    // A rar that notes how many of its kind run when it starts.
+    const QString runs = dir.filePath(QStringLiteral("runs"));
+    QDir().mkpath(runs);
+    const QString wrapper = dir.filePath(QStringLiteral("bin/rar"));
+    writeFile(wrapper, QStringLiteral("#!/bin/sh\nmkdir %1/run.$$\nls %1 | grep -c '^run' >>%1/counts\nsleep 0.3\n"
+                                      "%2 \"$@\"; code=$?\nrmdir %1/run.$$\nexit $code\n")
+                           .arg(runs, QStandardPaths::findExecutable(QStringLiteral("rar")))
+                           .toLocal8Bit());
+    QFile::setPermissions(wrapper, QFile::permissions(wrapper) | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"),
+                       QFileInfo(wrapper).path() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    const packtest::RunResult run = packtest::run(
+        packtest::buildDir() + QStringLiteral("/kaldoria-pack"),
+        {QStringLiteral("publish"), dir.filePath(QStringLiteral("client")), QStringLiteral("-o"), server()}, {},
+        environment);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    const QList<QByteArray> counts = readFile(runs + QStringLiteral("/counts")).split('\n');
+    const int most = std::accumulate(counts.begin(), counts.end(), 0,
+                                     [](int m, const QByteArray& line) { return std::max(m, line.toInt()); });
+    EXPECT_EQ(most, std::min(QThread::idealThreadCount(), int(std::size(files))));
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(packMethod(server(QLatin1String(f.name) + QStringLiteral(".kdz"))), QLatin1String(f.method));
+    }
+    EXPECT_TRUE(QDir(server(QStringLiteral("media"))).entryList({QStringLiteral("*.publishing")}).isEmpty());
+}
+
+// The progress line on a terminal (made by script(1)), and none with --quiet.
+TEST_F(PublishCommandTest, ShowsProgressOnATerminalUnlessQuiet) {
+    const QString command = packtest::buildDir() + QStringLiteral("/kaldoria-pack publish '") +
+                            dir.filePath(QStringLiteral("client")) + QStringLiteral("' -o '") + server() +
+                            QLatin1Char('\'');
+    const packtest::RunResult shown =
+        packtest::run(QStringLiteral("script"), {QStringLiteral("-qfec"), command, QStringLiteral("/dev/null")});
+    ASSERT_EQ(shown.exitCode, 0) << shown.out.toStdString();
+    EXPECT_TRUE(shown.out.contains("4/4 files, 3.0 MiB of 3.0 MiB")) << shown.out.toStdString();
+
+    const packtest::RunResult quiet =
+        packtest::run(QStringLiteral("script"),
+                      {QStringLiteral("-qfec"), command + QStringLiteral(" --quiet"), QStringLiteral("/dev/null")});
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.out.toStdString();
+    EXPECT_FALSE(quiet.out.contains(" files, ")) << quiet.out.toStdString();
+    EXPECT_TRUE(quiet.out.contains("published 4 files")) << quiet.out.toStdString();
 }
 
 TEST_F(PublishCommandTest, RelativeFoldersAreTakenFromTheWorkingFolder) {

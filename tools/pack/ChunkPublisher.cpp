@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <set>
 
 namespace kaldoria::pack {
@@ -16,8 +17,9 @@ namespace kaldoria::pack {
 using chunks::ChunkIndex;
 using trust::Result;
 
-ChunkPublisher::ChunkPublisher(const QString& server)
-    : m_server(server), m_store(QDir(server).filePath(QString::fromLatin1(chunks::ChunkStore::kFolderName))) {}
+ChunkPublisher::ChunkPublisher(const QString& server, PublishStaging& staging)
+    : m_server(server), m_staging(staging),
+      m_store(QDir(server).filePath(QString::fromLatin1(chunks::ChunkStore::kFolderName))) {}
 
 QString ChunkPublisher::indexPath(const QString& server, const QString& relative) {
     return QDir(server).filePath(relative + QString::fromLatin1(ChunkIndex::kSuffix));
@@ -32,15 +34,29 @@ int ChunkPublisher::removeIndexes(const QString& server, const QStringList& rela
     return removed;
 }
 
-QString ChunkPublisher::publish(const QString& file, const QString& relative, qint64 archiveSize) {
+bool ChunkPublisher::stillDescribes(const std::optional<ChunkIndex>& previous, const QString& md5, qint64 size) const {
+    if (!previous || previous->md5().compare(md5, Qt::CaseInsensitive) != 0 || previous->fileSize() != size)
+        return false;
+    return std::all_of(previous->chunks().begin(), previous->chunks().end(),
+                       [&](const chunks::ChunkEntry& chunk) { return m_store.contains(chunk.digest); });
+}
+
+QString ChunkPublisher::publish(const QString& file, const QString& relative, const QString& md5, qint64 archiveSize) {
     const QString path = indexPath(m_server, relative);
     // Read before this publication replaces it: it describes the version players have now.
     const std::optional<ChunkIndex> previous = previousIndex(path, relative);
+    if (stillDescribes(previous, md5, QFileInfo(file).size())) {
+        for (const chunks::ChunkEntry& chunk : previous->chunks())
+            m_named.insert(chunks::ChunkStore::relativePath(chunk.digest));
+        ++m_files;
+        m_chunks += qint64(previous->chunks().size());
+        return {};
+    }
 
     ChunkIndex index;
-    filelist::TMD5 md5;
+    filelist::TMD5 cutMd5;
     const QString reason = chunks::FileChunker::cut(file, [&](qint64, QByteArrayView bytes) {
-        md5.Add(bytes.data(), std::size_t(bytes.size()));
+        cutMd5.Add(bytes.data(), std::size_t(bytes.size()));
         const trust::Sha256Digest digest = trust::Sha256::of(bytes);
         const Result<bool> put = m_store.put(digest, bytes);
         if (!put.ok())
@@ -50,16 +66,21 @@ QString ChunkPublisher::publish(const QString& file, const QString& relative, qi
             m_newStoredBytes += QFileInfo(m_store.path(digest)).size();
         }
         index.append(digest, quint32(bytes.size()));
+        m_named.insert(chunks::ChunkStore::relativePath(digest));
         return QString();
     });
     if (!reason.isEmpty())
         return reason;
-    index.setMd5(md5.DigestStr());
+    index.setMd5(cutMd5.DigestStr());
     const Result<QByteArray> text = index.serialize();
     if (!text.ok())
         return QStringLiteral("%1: %2").arg(file, text.error());
-    if (const QString error = writeOutputFile(path, text.value()); !error.isEmpty())
-        return error;
+    // An index that says the same stays as it is, time and all, like the archive beside it.
+    QString unread;
+    if (readInputFile(path, unread) != text.value()) {
+        if (const QString error = m_staging.writeFile(path, text.value()); !error.isEmpty())
+            return error;
+    }
     ++m_files;
     m_chunks += qint64(index.chunks().size());
     countFetch(index, previous, text.value().size(), archiveSize);

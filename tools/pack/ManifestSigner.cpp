@@ -68,8 +68,9 @@ std::optional<ManifestSigner> ManifestSigner::prepare(const QString& keyPath, qi
     return ManifestSigner(std::move(key).value(), expiryDays, std::move(nextKeys), server, serial);
 }
 
-QString ManifestSigner::write(const QByteArray& listText, const filelist::TFileList& list, const QString& client,
-                              bool indexes) const {
+Result<QByteArray> ManifestSigner::manifest(const QByteArray& listText, const filelist::TFileList& list,
+                                            const QString& client, bool indexes,
+                                            const std::function<QString(const QString&)>& current) const {
     trust::ManifestData data;
     data.serial = m_serial;
     data.expires = QDateTime::currentSecsSinceEpoch() + m_expiryDays * 24 * 60 * 60;
@@ -79,23 +80,20 @@ QString ManifestSigner::write(const QByteArray& listText, const filelist::TFileL
         const QString& name = list.GetItemByID(i)->Content.Name;
         const QString relative = ServerLayout::relativePath(name);
         const Result<trust::Sha256Digest> packed =
-            trust::Sha256::ofFile(QDir(m_server).filePath(relative + ServerLayout::archiveSuffix()));
+            trust::Sha256::ofFile(current(QDir(m_server).filePath(relative + ServerLayout::archiveSuffix())));
         const Result<trust::Sha256Digest> unpacked = trust::Sha256::ofFile(QDir(client).filePath(relative));
         if (!packed.ok() || !unpacked.ok())
-            return packed.ok() ? unpacked.error() : packed.error();
+            return Result<QByteArray>::failure(packed.ok() ? unpacked.error() : packed.error());
         data.files.push_back({name, packed.value(), unpacked.value(), std::nullopt});
         if (indexes) {
             const Result<trust::Sha256Digest> index =
-                trust::Sha256::ofFile(ChunkPublisher::indexPath(m_server, relative));
+                trust::Sha256::ofFile(current(ChunkPublisher::indexPath(m_server, relative)));
             if (!index.ok())
-                return index.error();
+                return Result<QByteArray>::failure(index.error());
             data.files.back().index = index.value();
         }
     }
-    const Result<QByteArray> manifest = trust::SignedManifest::serialize(data, m_key);
-    if (!manifest.ok())
-        return manifest.error();
-    return writeOutputFile(QDir(m_server).filePath(ServerLayout::signature()), manifest.value());
+    return trust::SignedManifest::serialize(data, m_key);
 }
 
 } // namespace kaldoria::pack

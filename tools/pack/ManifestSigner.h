@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,8 +17,8 @@ class TFileList;
 
 namespace kaldoria::pack {
 
-// Signs what publish wrote: "updater.sig" in the server folder, covering the unpacked list
-// and every listed file's archive and content. Everything that can fail before the folder is
+// Signs what publish made: the bytes of "updater.sig" for the server folder, covering the
+// unpacked list and every listed file's archive and content. Everything that can fail before the folder is
 // touched (the keys, the serial of an earlier manifest) is settled by prepare().
 class ManifestSigner {
 public:
@@ -30,11 +31,13 @@ public:
                                                  const QStringList& nextKeyPaths, const QString& server,
                                                  QString& error);
 
-    // Writes "updater.sig" for the list `listText` with the entries of `list`, whose files lie
-    // in `client` and whose archives in `server`; with `indexes`, also each file's chunk index
-    // in `server`. The error message, or empty on success.
-    QString write(const QByteArray& listText, const filelist::TFileList& list, const QString& client,
-                  bool indexes) const;
+    // The manifest ("updater.sig") for the list `listText` with the entries of `list`, whose
+    // files lie in `client` and whose archives in `server`; with `indexes`, also each file's
+    // chunk index in `server`. Archives and indexes are read where `current` says the bytes of
+    // a path in `server` lie now (a publication in progress keeps them under other names).
+    trust::Result<QByteArray> manifest(const QByteArray& listText, const filelist::TFileList& list,
+                                       const QString& client, bool indexes,
+                                       const std::function<QString(const QString&)>& current) const;
 
     qint64 serial() const { return m_serial; }
 

@@ -1,3 +1,4 @@
+#include "ArchiveBatch.h"
 #include "Bzip2Compress.h"
 #include "ChunkPublisher.h"
 #include "ClientFolderCheck.h"
@@ -6,23 +7,26 @@
 #include "ManifestSigner.h"
 #include "OutputFile.h"
 #include "PackCommands.h"
+#include "PublishHistory.h"
+#include "PublishProgress.h"
+#include "PublishStaging.h"
+#include "PublishedList.h"
 
 #include "filelist/TFileList.h"
-#include "filelist/TMD5.h"
-#include "platform/DayCount.h"
-#include "platform/FileEntry.h"
+#include "platform/FolderLock.h"
 #include "platform/TextCodec.h"
 #include "update/manifest/ServerLayout.h"
+#include "update/report/ByteSizeText.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTextStream>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 // kaldoria-pack publish: turns a game client folder into an update server folder.
@@ -34,13 +38,16 @@ namespace {
 
 constexpr char kUsage[] =
     "Usage: kaldoria-pack publish CLIENT_DIR -o SERVER_DIR [--required FILE]... [--delete FILE]...\n"
-    "                             [--chunks] [--sign NAME.key [--expires DAYS] [--next-key FILE.pub]...]\n\n"
-    "Makes an update server folder from a game client folder. Every file of the client\n"
-    "becomes a RAR archive holding it (made with the 'rar' program) at its relative path\n"
-    "plus \".kdz\"; \"updater.lst\" lists every file (MD5, name, size, date, MD5 of its\n"
-    "archive) and \"updater.lst.kdz\" is the list packed for the launcher. Serve the folder\n"
-    "with any web server. Warns about client files whose names differ only in case and\n"
-    "about folders that hold no file.\n\n"
+    "                             [--chunks] [--sign NAME.key [--expires DAYS] [--next-key FILE.pub]...]\n"
+    "                             [--quiet]\n\n"
+    "Makes an update server folder from a game client folder, or brings one up to date. Every\n"
+    "file of the client becomes a RAR archive holding it (made with the 'rar' program, several\n"
+    "at once, storing what does not compress) at its relative path plus \".kdz\"; \"updater.lst\"\n"
+    "lists every file (MD5, name, size, date, MD5 of its archive) and \"updater.lst.kdz\" is the\n"
+    "list packed for the launcher. A file that the folder's list already describes, with its\n"
+    "archive as listed, keeps that archive untouched: only new and changed files are packed.\n"
+    "Serve the folder with any web server. Warns about client files whose names differ only in\n"
+    "case and about folders that hold no file.\n\n"
     "  --required FILE  a client file that launchers check at every start (repeatable)\n"
     "  --delete FILE    a file that launchers delete from the client folder (repeatable)\n"
     "  --chunks         also cut every file into content-defined chunks, store each chunk\n"
@@ -53,7 +60,9 @@ constexpr char kUsage[] =
     "  --expires DAYS   days until launchers refuse the manifest (default 30; publish again\n"
     "                   before then)\n"
     "  --next-key FILE.pub  a key that launchers trust instead of the present ones from this\n"
-    "                   manifest on, to replace a key (repeatable)\n";
+    "                   manifest on, to replace a key (repeatable)\n"
+    "  --quiet          no progress line (it is drawn on standard error only when that is a\n"
+    "                   terminal)\n";
 
 constexpr char kCommand[] = "publish";
 
@@ -94,29 +103,6 @@ std::optional<QByteArray> packList(const QByteArray& list) {
     return packed;
 }
 
-// Packs one client file into its archive with rar; the error message, or empty on success.
-QString packArchive(const QString& rarProgram, const QFileInfo& file, const QString& archive) {
-    if (!QDir().mkpath(QFileInfo(archive).path()))
-        return QStringLiteral("cannot create the folder of %1").arg(archive);
-    // rar adds to an existing archive, so it writes a fresh one that then replaces the old.
-    const QString fresh = QFileInfo(archive).absolutePath() + QStringLiteral("/.publishing.kdz");
-    QFile::remove(fresh);
-    QProcess rar;
-    rar.setWorkingDirectory(file.absolutePath());
-    rar.setProcessChannelMode(QProcess::MergedChannels);
-    rar.start(rarProgram, {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-idq"), QStringLiteral("-ep"),
-                           QStringLiteral("-m5"), QStringLiteral("--"), fresh, file.fileName()});
-    if (!rar.waitForFinished(-1) || rar.exitStatus() != QProcess::NormalExit || rar.exitCode() != 0) {
-        QFile::remove(fresh);
-        return QStringLiteral("rar could not pack %1 (exit code %2): %3")
-            .arg(file.filePath(), QString::number(rar.exitCode()), QString::fromLocal8Bit(rar.readAll()).trimmed());
-    }
-    QFile::remove(archive);
-    if (!QFile::rename(fresh, archive))
-        return QStringLiteral("cannot move %1 to %2").arg(fresh, archive);
-    return {};
-}
-
 // The files of `client` (sub-folders included, symbolic links skipped), relative to it, sorted.
 QStringList clientFiles(const QString& client) {
     QStringList files;
@@ -127,48 +113,103 @@ QStringList clientFiles(const QString& client) {
     return files;
 }
 
-// Cuts the `files` of `client` into chunks for `server` and prints what that cost and saves;
-// the error message, or empty.
-QString publishChunks(const QString& client, const QStringList& files, const QString& server) {
-    ChunkPublisher publisher(server);
-    for (const QString& relative : files) {
-        const qint64 archiveSize = QFileInfo(QDir(server).filePath(relative + ServerLayout::archiveSuffix())).size();
-        if (const QString error = publisher.publish(QDir(client).filePath(relative), relative, archiveSize);
+// Cuts the files of `client` that `list` names into chunks for `server`, staging their indexes,
+// gives the chunks they name in `named` and prints what that cost and saves; the error message,
+// or empty.
+QString publishChunks(const QString& client, const TFileList& list, const QString& server, PublishStaging& staging,
+                      QStringList& named) {
+    ChunkPublisher publisher(server, staging);
+    for (int i = 0; i < list.Count(); ++i) {
+        const filelist::TFileRecord& record = list.GetItemByID(i)->Content;
+        const QString relative = ServerLayout::relativePath(record.Name);
+        const qint64 archiveSize =
+            QFileInfo(staging.current(QDir(server).filePath(ServerLayout::archiveOf(record.Name)))).size();
+        if (const QString error =
+                publisher.publish(QDir(client).filePath(relative), relative, record.Hash, archiveSize);
             !error.isEmpty())
             return error;
     }
     for (const QString& warning : publisher.warnings())
         commandWarning(kCommand, warning);
+    named = publisher.namedChunks();
     QTextStream out(stdout);
     for (const QString& line : publisher.summary())
         out << line << "\n";
     return {};
 }
 
-// Packs the `files` of `client` into `server` and lists them; the error message, or empty.
+// What a publication did with the client's files, for the operator.
+struct PackSummary {
+    int packed = 0;
+    qint64 packedBytes = 0;  // of the client files packed
+    qint64 archiveBytes = 0; // of their new archives
+    int reused = 0;
+    QStringList leftBehind; // names the folder's earlier list had and the new one has not
+};
+
+// Packs the `files` of `client` for `server` on every core, reusing the archives that the
+// folder's current list `listed` still describes, stages the new archives in `staging` and
+// lists them in `list`; the error message, or empty. The progress line is drawn unless `quiet`.
 QString packClient(const QString& rarProgram, const QString& client, const QStringList& files, const QString& server,
-                   TFileList& list) {
+                   const TFileList& listed, bool quiet, PublishStaging& staging, TFileList& list,
+                   PackSummary& summary) {
+    std::vector<ArchiveJob> jobs;
+    qint64 bytes = 0;
     for (const QString& relative : files) {
-        const QFileInfo file(QDir(client).filePath(relative));
         const std::optional<QString> name = listName(relative);
         if (!name)
             return QStringLiteral("%1: a name with \"|\" or \":\" cannot stand in the file list").arg(relative);
-        const QString archive = QDir(server).filePath(relative + ServerLayout::archiveSuffix());
-        if (const QString error = packArchive(rarProgram, file, archive); !error.isEmpty())
-            return error;
-        const filelist::FileDigest digest = filelist::GetFileMD5(file.filePath());
-        const filelist::FileDigest packedDigest = filelist::GetFileMD5(archive);
-        if (!digest.status.ok() || !packedDigest.status.ok())
-            return digest.status.ok() ? packedDigest.status.message() : digest.status.message();
-        // Size and date read the way the launcher's check reads them, so that a client file
-        // dated like this one compares equal in every zone and season.
-        const std::optional<platform::FileEntry> entry = platform::FileEntry::read(file.filePath());
-        if (!entry)
-            return QStringLiteral("cannot read the date of %1").arg(file.filePath());
-        list.AddItemSimple(*name, digest.digest, packedDigest.digest, entry->size,
-                           platform::DayCount::localFromUtcMsecs(entry->lastWriteUtcMsecs));
+        ArchiveJob job{*name, QDir(client).filePath(relative),
+                       QDir(server).filePath(relative + ServerLayout::archiveSuffix()), std::nullopt};
+        if (const filelist::TFileItem* item = listed.GetItemByName(*name))
+            job.listed = item->Content;
+        bytes += QFileInfo(job.file).size();
+        jobs.push_back(std::move(job));
+    }
+    std::vector<ArchiveJob::Outcome> outcomes;
+    {
+        PublishProgress progress(int(jobs.size()), bytes, quiet);
+        outcomes = ArchiveBatch::run(jobs, rarProgram, [&](int files, qint64 done) { progress.show(files, done); });
+    }
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (!outcomes[i].staged.isEmpty())
+            staging.addFile(jobs[i].archive);
+    }
+    const auto failed =
+        std::find_if(outcomes.begin(), outcomes.end(), [](const auto& o) { return !o.error.isEmpty(); });
+    if (failed != outcomes.end())
+        return failed->error;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const ArchiveJob::Outcome& outcome = outcomes[i];
+        if (outcome.staged.isEmpty()) {
+            ++summary.reused;
+        } else {
+            ++summary.packed;
+            summary.packedBytes += outcome.record.Size;
+            summary.archiveBytes += outcome.packedSize;
+        }
+        const filelist::TFileRecord& r = outcome.record;
+        list.AddItemSimple(r.Name, r.Hash, r.HashPacked, r.Size, r.Date);
+    }
+    for (int i = 0; i < listed.Count(); ++i) {
+        const QString& name = listed.GetItemByID(i)->Content.Name;
+        if (list.GetId(name) < 0)
+            summary.leftBehind << name;
     }
     return {};
+}
+
+void printSummary(const PackSummary& summary) {
+    constexpr qsizetype kNamesShown = 10;
+    QTextStream out(stdout);
+    out << "packed " << summary.packed << " files (" << update::byteSizeText(double(summary.packedBytes)) << " into "
+        << update::byteSizeText(double(summary.archiveBytes)) << "), reused " << summary.reused
+        << " unchanged archives\n";
+    if (!summary.leftBehind.isEmpty())
+        out << "left behind " << summary.leftBehind.size()
+            << " archives that the list no longer names, until 'kaldoria-pack prune': "
+            << summary.leftBehind.mid(0, kNamesShown).join(QStringLiteral(", "))
+            << (summary.leftBehind.size() > kNamesShown ? ", ..." : "") << "\n";
 }
 
 } // namespace
@@ -180,8 +221,9 @@ int runPublish(const QStringList& args) {
     const QString expires = QStringLiteral("--expires");
     const QString nextKey = QStringLiteral("--next-key");
     const QString chunks = QStringLiteral("--chunks");
-    CommandArguments parsed =
-        CommandArguments::parse(args, {QStringLiteral("-o"), required, deletion, sign, expires, nextKey}, {chunks});
+    const QString quiet = QStringLiteral("--quiet");
+    CommandArguments parsed = CommandArguments::parse(
+        args, {QStringLiteral("-o"), required, deletion, sign, expires, nextKey}, {chunks, quiet});
     if (parsed.help)
         return commandUsage(kUsage);
     const QString server = parsed.required(QStringLiteral("-o"));
@@ -242,18 +284,33 @@ int runPublish(const QStringList& args) {
     for (const QString& warning : checkClientFolder(client, files))
         commandWarning(kCommand, warning);
 
+    // One publish or prune at a time on a folder.
+    const PublishHistory history(server);
+    platform::FolderLock lock(history.lockFile());
+    if (lock.acquire(0) != platform::FolderLock::Result::Held)
+        return commandFailed(kCommand, lock.errorText().isEmpty()
+                                           ? QStringLiteral("another publish or prune is working on %1").arg(server)
+                                           : lock.errorText());
+    QString error;
+    std::unique_ptr<TFileList> listed = readPublishedList(QDir(server).filePath(ServerLayout::list()), error);
+    if (!listed) {
+        commandWarning(kCommand, error + QStringLiteral("; every file is packed anew"));
+        listed = std::make_unique<TFileList>(true);
+        error.clear();
+    }
     TFileList list(true);
     if (!QDir().mkpath(server))
         return commandFailed(kCommand, QStringLiteral("cannot create %1").arg(server));
-    if (const QString error = packClient(rarProgram, client, files, server, list); !error.isEmpty())
+    PackSummary summary;
+    PublishStaging staging;
+    if (const QString error = packClient(rarProgram, client, files, server, *listed, parsed.flags.contains(quiet),
+                                         staging, list, summary);
+        !error.isEmpty())
         return commandFailed(kCommand, error);
+    QStringList chunksNamed;
     if (chunked) {
-        if (const QString error = publishChunks(client, files, server); !error.isEmpty())
+        if (const QString error = publishChunks(client, list, server, staging, chunksNamed); !error.isEmpty())
             return commandFailed(kCommand, error);
-    } else if (const int removed = ChunkPublisher::removeIndexes(server, files); removed > 0) {
-        commandWarning(kCommand, QStringLiteral("removed %1 chunk indexes of an earlier publication with --chunks; "
-                                                "launchers fetch these files whole until you publish with --chunks")
-                                     .arg(removed));
     }
 
     QStringList lines;
@@ -267,13 +324,34 @@ int runPublish(const QStringList& args) {
     const std::optional<QByteArray> packed = packList(text);
     if (!packed)
         return commandFailed(kCommand, QStringLiteral("cannot compress the file list"));
-    QString error = writeOutputFile(QDir(server).filePath(ServerLayout::list()), text);
+    // The signature before the packed list, and the plain list (which only publish and prune
+    // read) last: PublishStaging::commit() says why.
+    if (signer) {
+        const trust::Result<QByteArray> manifest =
+            signer->manifest(text, list, client, chunked, [&](const QString& path) { return staging.current(path); });
+        if (!manifest.ok())
+            return commandFailed(kCommand, manifest.error());
+        error = staging.writeLast(QDir(server).filePath(ServerLayout::signature()), manifest.value());
+    }
     if (error.isEmpty())
-        error = writeOutputFile(QDir(server).filePath(ServerLayout::packedList()), *packed);
-    if (error.isEmpty() && signer)
-        error = signer->write(text, list, client, chunked);
+        error = staging.writeLast(QDir(server).filePath(ServerLayout::packedList()), *packed);
+    if (error.isEmpty())
+        error = staging.writeLast(QDir(server).filePath(ServerLayout::list()), text);
+    if (error.isEmpty())
+        error = staging.commit();
     if (!error.isEmpty())
         return commandFailed(kCommand, error);
+    // Prune keeps what this list and its chunks name for players still updating to it.
+    if (const QString unrecorded = history.add(text, chunksNamed); !unrecorded.isEmpty())
+        commandWarning(kCommand, unrecorded + QStringLiteral("; the folder is published, but prune does not know "
+                                                             "this list: run it with a larger --keep"));
+    if (!chunked) {
+        if (const int removed = ChunkPublisher::removeIndexes(server, files); removed > 0)
+            commandWarning(kCommand, QStringLiteral("removed %1 chunk indexes of an earlier publication with --chunks; "
+                                                    "launchers fetch these files whole until you publish with --chunks")
+                                         .arg(removed));
+    }
+    printSummary(summary);
     QTextStream(stdout) << "published " << list.Count() << " files to " << server << "\n";
     if (signer)
         QTextStream(stdout) << "signed them in updater.sig, serial " << signer->serial() << "\n";
