@@ -35,6 +35,10 @@ QString interfaceTextOrDefault(TextEntry entry) {
         return QStringLiteral("Download limit");
     case TextEntry::NoRateLimit:
         return QStringLiteral("Unlimited");
+    case TextEntry::UpdateIncomplete:
+        return QStringLiteral("The update is incomplete: the game may not run as it should.");
+    case TextEntry::NoGameProgram:
+        return QStringLiteral("There is no game to start: %1 is missing.");
     default:
         return QString();
     }
