@@ -28,6 +28,10 @@ QString GameLauncher::clientFolder(const QString& langFolderPairs, const QString
     return folder;
 }
 
+QString GameLauncher::programPath(const QString& mainPath, const QString& folder) {
+    return ClientPath::resolve(ClientPath::resolve(mainPath, folder), QStringLiteral("kd.exe"));
+}
+
 bool GameLauncher::start(const Choice& choice) {
     const QString folder = clientFolder(choice.langFolderPairs, choice.langFolder);
     const QString clientPath = ClientPath::resolve(choice.mainPath, folder);
@@ -42,8 +46,7 @@ bool GameLauncher::start(const Choice& choice) {
         }
     }
     const QStringList arguments = argument.isEmpty() ? QStringList() : QStringList{argument};
-    return platform::ProgramStarter::startDetached(ClientPath::resolve(clientPath, QStringLiteral("kd.exe")), arguments,
-                                                   clientPath);
+    return platform::ProgramStarter::startDetached(programPath(choice.mainPath, folder), arguments, clientPath);
 }
 
 } // namespace kaldoria::launch

@@ -112,6 +112,15 @@ void MessagePanel::present(const QString& s, bool error, const QString& actionTe
         resize(m_width, fullHeight());
 }
 
+void MessagePanel::relabel(const QString& s, const QString& actionText) {
+    m_label->setText(s);
+    if (!m_actionButton->isHidden())
+        m_actionButton->setText(actionText);
+    layoutContent();
+    if (isVisible() && !isOpening())
+        resize(m_width, fullHeight());
+}
+
 int MessagePanel::fullHeight() const {
     const int textWidth = m_width - 2 * kMargin - kAccentWidth - kCloseSize - kMargin;
     int content = m_label->heightForWidth(textWidth);

@@ -85,6 +85,10 @@ TFSettings::TFSettings(startup::tConfigData& config, const skin::TkucConfigWindo
     m_backgroundImage->hide();
     m_textTitle = new QLabel(this);
     m_textTitle->setGeometry(30, 20, 300, 24);
+    m_textNotice = new QLabel(this);
+    m_textNotice->setGeometry(30, 44, 460, 22);
+    m_textNotice->setTextFormat(Qt::PlainText);
+    m_textNotice->hide();
     m_textLanguage = rowLabel(this, 0);
     m_textAutoclose = rowLabel(this, 1);
     m_textProxy = rowLabel(this, 2);
@@ -111,8 +115,10 @@ TFSettings::TFSettings(startup::tConfigData& config, const skin::TkucConfigWindo
     connect(&m_fadeIn, &QTimer::timeout, this, &TFSettings::FadeInTimer);
     connect(m_boxLanguage, &QComboBox::activated, this, &TFSettings::Box_LanguageChange);
     connect(m_boxProxy, &QComboBox::activated, this, [this](int index) {
-        if (m_boxProxy->isEnabled() && index >= 0)
-            Q_EMIT proxyPicked(index);
+        if (!m_boxProxy->isEnabled() || index < 0)
+            return;
+        m_textNotice->hide();
+        Q_EMIT proxyPicked(index);
     });
 
     FormCreate(skin);
@@ -182,7 +188,21 @@ void TFSettings::showEvent(QShowEvent* event) {
         FormShow();
 }
 
+void TFSettings::showNotice(const QString& text) {
+    // In the title's colour and font, bold: the one line of this window that is news.
+    QFont bold = m_textTitle->font();
+    bold.setBold(true);
+    m_textNotice->setFont(bold);
+    m_textNotice->setPalette(m_textTitle->palette());
+    const QString shown = m_textNotice->fontMetrics().elidedText(text, Qt::ElideRight, m_textNotice->width());
+    m_textNotice->setText(shown);
+    m_textNotice->setToolTip(shown == text ? QString() : text);
+    m_textNotice->show();
+    m_textNotice->raise();
+}
+
 void TFSettings::FormShow() {
+    m_textNotice->hide();
     const QRect& main = m_main.geometry;
     move(main.left() + main.width() / 2 - width() / 2, main.top() + main.height() / 2 - height() / 2);
     applyLocks();
@@ -214,6 +234,14 @@ void TFSettings::FormShow() {
     }
     if (m_config.SettingsWindow.FadeEffect)
         m_fadeIn.start();
+    // The keyboard starts on the first choice the player may change, or on "Ok".
+    for (QWidget* control : std::initializer_list<QWidget*>{m_boxLanguage, m_checkAutoclose, m_boxProxy, m_boxDriveType,
+                                                            m_boxCheckType, m_boxRateLimit, m_buttonOk}) {
+        if (control->isEnabled()) {
+            control->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
 }
 
 // "Auto", then, when the user may choose, every configured proxy; the last one whose name
