@@ -1,6 +1,7 @@
 #include "app/TerminalView.h"
 
 #include <QByteArray>
+#include <QStringList>
 
 #include <unistd.h>
 
@@ -105,7 +106,8 @@ void TerminalView::setCheckAllVisible(bool) {}
 void TerminalView::setCheckAllEnabled(bool) {}
 
 void TerminalView::showMessage(const QString& text) {
-    printLine(QStringLiteral("! ") + text);
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        printLine(QStringLiteral("! ") + line);
 }
 
 void TerminalView::reportFailure(const QString& subject, const QString& reason) {

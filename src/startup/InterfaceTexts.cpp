@@ -10,8 +10,10 @@ QString interfaceText(TextEntry entry) {
 
 QString interfaceTextOrDefault(TextEntry entry) {
     const QString configured = interfaceText(entry);
-    if (!configured.isEmpty())
-        return configured;
+    return configured.isEmpty() ? defaultInterfaceText(entry) : configured;
+}
+
+QString defaultInterfaceText(TextEntry entry) {
     switch (entry) {
     case TextEntry::OkButton:
         return QStringLiteral("Ok");

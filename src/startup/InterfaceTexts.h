@@ -63,5 +63,7 @@ QString interfaceText(TextEntry entry);
 // The current language's text of `entry`, or its English default when the language leaves
 // it empty (the entries from OkButton on have one; the others default to empty).
 QString interfaceTextOrDefault(TextEntry entry);
+// The English default of `entry`, whatever the language; empty for entries without one.
+QString defaultInterfaceText(TextEntry entry);
 
 } // namespace kaldoria::startup

@@ -15,7 +15,7 @@ constexpr TextEntry kStatusTexts[] = {
     TextEntry::UnpackingPrefix, TextEntry::CheckedPrefix,     TextEntry::NothingToUpdate, TextEntry::DownloadingPrefix,
     TextEntry::UpdateFinished,  TextEntry::FullCheckFinished, TextEntry::FetchingList,    TextEntry::NoUpdateServer,
     TextEntry::NoGameServer,    TextEntry::GameServerSilent,  TextEntry::TotalPrefix,     TextEntry::FilesFailed,
-    TextEntry::DiskFull,
+    TextEntry::DiskFull,        TextEntry::UpdateIncomplete,  TextEntry::NoGameProgram,
 };
 
 const QString kPlaceholders[] = {QStringLiteral("%1"), QStringLiteral("%2")};
@@ -44,8 +44,10 @@ QStringList formsOf(TextEntry entry, const QString& configured) {
         return {update::FailureTexts::filesFailedDefault(1), update::FailureTexts::filesFailedDefault(2)};
     case TextEntry::DiskFull:
         return {update::FailureTexts::diskFullDefault()};
-    default:
-        return {};
+    default: {
+        const QString fallback = startup::defaultInterfaceText(entry);
+        return fallback.isEmpty() ? QStringList() : QStringList{fallback};
+    }
     }
 }
 
@@ -59,7 +61,7 @@ QString currentForm(TextEntry entry, const QString& firstValue) {
         return update::FailureTexts::filesFailedDefault(firstValue.toInt());
     if (entry == TextEntry::DiskFull)
         return update::FailureTexts::diskFullDefault();
-    return {};
+    return startup::defaultInterfaceText(entry);
 }
 
 } // namespace

@@ -391,8 +391,10 @@ void TFMain::showRunEnd(const update::RunEnd& end) {
     showStartButton();
 }
 
-// The workflow has put its count in the status line; the player also gets a message that
-// stays, with the names and a way to try again, and the full check to repair with.
+// The workflow has put its count (or a full disk) in the status line. The status says plainly
+// that the update is incomplete, unless a full disk is the cause to tell; the total line
+// keeps the count, and a message that stays gives the names and a way to try again, and
+// the full check to repair with.
 void TFMain::showFailures() {
     if (m_workflow->listMissing()) {
         m_msgPanel->showError(startup::interfaceText(startup::TextEntry::NoUpdateServer),
@@ -402,6 +404,8 @@ void TFMain::showFailures() {
     if (m_failures.isEmpty())
         return;
     const QString configured = startup::interfaceText(startup::TextEntry::FilesFailed);
+    if (!m_runEnd.complete() && m_runEnd.diskFull.isEmpty())
+        setStatusText(startup::interfaceTextOrDefault(startup::TextEntry::UpdateIncomplete));
     m_msgPanel->showError(m_failures.message(configured),
                           startup::interfaceTextOrDefault(startup::TextEntry::RetryButton));
     setTotalText(startup::interfaceText(startup::TextEntry::TotalPrefix) + m_failures.countText(configured));

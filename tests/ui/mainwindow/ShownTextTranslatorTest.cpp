@@ -60,6 +60,7 @@ TEST(ShownTextTranslatorTest, FailureLinesFromTheEnglishDefaultsFollowTheLanguag
     setText(TextEntry::TotalPrefix, "Gesamt: ");
     setText(TextEntry::FilesFailed, "%1 Dateien fehlen.");
     setText(TextEntry::DiskFull, "Voll: %1 gebraucht, %2 frei.");
+    setText(TextEntry::UpdateIncomplete, "Unvollständig.");
     ShownTextTranslator german;
     german.remember();
 
@@ -68,6 +69,7 @@ TEST(ShownTextTranslatorTest, FailureLinesFromTheEnglishDefaultsFollowTheLanguag
         {"1 file could not be updated.\n\\a.dat", "1 Dateien fehlen.\n\\a.dat"},
         {"The disk is full: 2.0 MiB needed, 12 KiB free.\n3 files could not be updated.",
          "Voll: 2.0 MiB gebraucht, 12 KiB frei.\n3 Dateien fehlen."},
+        {"The update is incomplete: the game may not run as it should.", "Unvollständig."},
     };
     for (const auto& [shown, expected] : toGerman)
         EXPECT_EQ(english.translate(QString::fromUtf8(shown)), QString::fromUtf8(expected)) << shown;
@@ -77,6 +79,7 @@ TEST(ShownTextTranslatorTest, FailureLinesFromTheEnglishDefaultsFollowTheLanguag
     const std::pair<const char*, const char*> toEnglish[] = {
         {"Gesamt: 1 Dateien fehlen.", "Total: 1 file could not be updated."},
         {"Voll: 2.0 MiB gebraucht, 12 KiB frei.", "The disk is full: 2.0 MiB needed, 12 KiB free."},
+        {"Unvollständig.", "The update is incomplete: the game may not run as it should."},
     };
     for (const auto& [shown, expected] : toEnglish)
         EXPECT_EQ(german.translate(QString::fromUtf8(shown)), QString::fromUtf8(expected)) << shown;

@@ -190,8 +190,9 @@ TEST_F(TFMainUpdateTest, DownloadsGoOnWhileTheSettingsWindowIsOpen) {
 }
 
 // The update server stops while files are downloading: the window does not claim that the
-// client is up to date. It keeps a message naming the failures until the player closes it,
-// offers to try again, and lets the full check run at once.
+// client is up to date. Its status says the update is incomplete, the total line how many
+// files failed, and the start button, still usable, is subdued. It keeps a message naming the
+// failures until the player closes it, offers to try again, and lets the full check run at once.
 TEST_F(TFMainUpdateTest, ServerGoneDuringTheUpdateLeavesAMessageThatStaysWithRetryAndTheFullCheck) {
     testsupport::UpdateServerFolder folder;
     for (int i = 0; i < 5; ++i)
@@ -221,8 +222,9 @@ TEST_F(TFMainUpdateTest, ServerGoneDuringTheUpdateLeavesAMessageThatStaysWithRet
     EXPECT_TRUE(window.Button_StartGame()->subdued());
     EXPECT_EQ(window.Button_StartGame()->toolTip(),
               QStringLiteral("The update is incomplete: the game may not run as it should."));
-    EXPECT_TRUE(window.Text_Status()->text().contains(QStringLiteral("could not be updated")));
-    EXPECT_FALSE(window.controls().Text_StatusTotal->text().contains(QStringLiteral("100%")))
+    EXPECT_EQ(window.Text_Status()->text(),
+              QStringLiteral("The update is incomplete: the game may not run as it should."));
+    EXPECT_TRUE(window.controls().Text_StatusTotal->text().contains(QStringLiteral("could not be updated")))
         << window.controls().Text_StatusTotal->text().toStdString();
 
     outlastNoticePeriod(timings);
@@ -251,7 +253,9 @@ TEST_F(TFMainUpdateTest, RetryAfterAFailedFileRunsTheUpdateAgain) {
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.cycleEnded(); }, 60000));
     EXPECT_EQ(readClient(QStringLiteral("data/kept.dat")), QByteArray("kept"));
-    EXPECT_EQ(window.Text_Status()->text(), QStringLiteral("1 file could not be updated."));
+    EXPECT_EQ(window.Text_Status()->text(),
+              QStringLiteral("The update is incomplete: the game may not run as it should."));
+    EXPECT_EQ(window.Text_StatusTotal()->text(), QStringLiteral("Total:  EN1 file could not be updated."));
     EXPECT_EQ(window.MsgPanel()->MsgLabel()->text(), QStringLiteral("1 file could not be updated.\n\\data\\late.dat"));
 
     EXPECT_TRUE(window.Button_StartGame()->subdued());
