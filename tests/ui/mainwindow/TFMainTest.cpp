@@ -412,28 +412,28 @@ TEST_F(TFMainTest, PickedProxyIsProbedAtOnceAndItsSilenceToldInTheSettingsWindow
     EXPECT_EQ(window.workflow().proxyIdx(), 1);
 }
 
-// The window takes the keyboard: Tab moves among its buttons and the box (never to the
-// invisible button), Escape closes a message, Enter starts the game when it can be started
-// (here there is none to start, which it says).
+// The window takes the keyboard: Tab moves among its buttons, the box and an open message's
+// buttons (never to the invisible button), Escape closes a message, Enter starts the game when
+// it can be started (here there is none to start, which it says).
 TEST_F(TFMainTest, TabEnterAndEscapeWorkTheMainWindow) {
     TFMain& window = makeWindows(configText(), fastTimings());
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.MsgPanel()->showError(QStringLiteral("a message"), QStringLiteral("Retry"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.MsgPanel()->isOpen(); }));
     QSet<QWidget*> reached;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 12; ++i) {
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus ? focus : &window, Qt::Key_Tab);
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         reached << QApplication::focusWidget();
     }
     EXPECT_FALSE(reached.contains(window.HiddenButton()));
-    EXPECT_TRUE(reached.contains(window.Button_Config()));
-    EXPECT_TRUE(reached.contains(window.Button_Minimize()));
-    EXPECT_TRUE(reached.contains(window.Button_Close()));
+    for (QWidget* control : std::initializer_list<QWidget*>{window.Button_Config(), window.Button_Minimize(),
+                                                            window.Button_Close(), window.MsgPanel()->actionButton()})
+        EXPECT_TRUE(reached.contains(control)) << control->metaObject()->className();
 
-    window.MsgPanel()->showError(QStringLiteral("a message"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.MsgPanel()->isVisible(); }));
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_FALSE(window.MsgPanel()->isVisible());
 
