@@ -24,6 +24,8 @@ constexpr QSize kDesignSize{520, 360};
 constexpr int kRowTop = 70;
 constexpr int kRowStep = 40;
 constexpr qint64 kKiB = 1024;
+// Between the title and a notice on its line, and after the notice.
+constexpr int kNoticeGap = 24;
 // The largest download limit the window offers: 1 GB/s.
 constexpr int kMostKiBPerSecond = 1024 * 1024;
 
@@ -86,7 +88,6 @@ TFSettings::TFSettings(startup::tConfigData& config, const skin::TkucConfigWindo
     m_textTitle = new QLabel(this);
     m_textTitle->setGeometry(30, 20, 300, 24);
     m_textNotice = new QLabel(this);
-    m_textNotice->setGeometry(30, 44, 460, 22);
     m_textNotice->setTextFormat(Qt::PlainText);
     m_textNotice->hide();
     m_textLanguage = rowLabel(this, 0);
@@ -189,14 +190,19 @@ void TFSettings::showEvent(QShowEvent* event) {
 }
 
 void TFSettings::showNotice(const QString& text) {
-    // In the title's colour and font, bold: the one line of this window that is news.
-    QFont bold = m_textTitle->font();
-    bold.setBold(true);
-    m_textNotice->setFont(bold);
+    // On the title's line, after the title, in its colour and font: the row of this window
+    // that holds no control.
+    const int left = m_textTitle->x() + m_textTitle->fontMetrics().horizontalAdvance(m_textTitle->text()) + kNoticeGap;
+    const int right = std::max(width(), m_formWidth) - kNoticeGap;
+    m_textNotice->setGeometry(left, m_textTitle->y(), std::max(0, right - left), m_textTitle->height());
+    m_textNotice->setAlignment(m_textTitle->alignment());
+    m_textNotice->setFont(m_textTitle->font());
     m_textNotice->setPalette(m_textTitle->palette());
-    const QString shown = m_textNotice->fontMetrics().elidedText(text, Qt::ElideRight, m_textNotice->width());
+    // A warning sign marks it as news rather than a second title.
+    const QString marked = QStringLiteral("\u26A0 ") + text;
+    const QString shown = m_textNotice->fontMetrics().elidedText(marked, Qt::ElideRight, m_textNotice->width());
     m_textNotice->setText(shown);
-    m_textNotice->setToolTip(shown == text ? QString() : text);
+    m_textNotice->setToolTip(shown == marked ? QString() : text);
     m_textNotice->show();
     m_textNotice->raise();
 }

@@ -405,7 +405,7 @@ TEST_F(TFMainTest, PickedProxyIsProbedAtOnceAndItsSilenceToldInTheSettingsWindow
     EXPECT_TRUE(settingsOpen);
     EXPECT_EQ(statusWhileOpen, QStringLiteral("Proxy silent EN"));
     EXPECT_TRUE(noticeShown);
-    EXPECT_EQ(noticeWhileOpen, QStringLiteral("Proxy silent EN"));
+    EXPECT_EQ(noticeWhileOpen, QStringLiteral("\u26A0 Proxy silent EN"));
     EXPECT_FALSE(mainMessageShown) << "nothing opens behind the settings window";
     EXPECT_GT(ticksDuringProbe, 0) << "the windows kept running while the proxy was probed";
     EXPECT_EQ(window.workflow().settings().selProxy, QStringLiteral("Silent"));
