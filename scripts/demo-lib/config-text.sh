@@ -99,6 +99,8 @@ proxy=Harbour|127.0.0.3|proxy-harbour.ini
 36=Erneut versuchen
 37=Download-Grenze
 38=Unbegrenzt
+39=Die Aktualisierung ist unvollständig: das Spiel läuft vielleicht nicht richtig.
+40=Es gibt kein Spiel zu starten: %1 fehlt.
 CONF
 }
 

@@ -1,8 +1,7 @@
 #include "app/TerminalView.h"
 
-#include "update/report/ByteSizeText.h"
-
 #include <QByteArray>
+#include <QStringList>
 
 #include <unistd.h>
 
@@ -13,7 +12,6 @@ namespace {
 // Width of the drawn bar in characters.
 constexpr int kBarChars = 30;
 constexpr qint64 kRedrawMs = 100;
-constexpr qint64 kRateWindowMs = 1000;
 
 int percentOf(qint64 done, qint64 count) {
     return count > 0 ? static_cast<int>(100 * qBound<qint64>(0, done, count) / count) : 0;
@@ -23,7 +21,6 @@ int percentOf(qint64 done, qint64 count) {
 
 TerminalView::TerminalView(std::FILE* out, std::FILE* err)
     : m_out(out), m_err(err), m_terminal(::isatty(::fileno(out)) == 1) {
-    m_rateClock.start();
     m_redrawClock.start();
 }
 
@@ -39,8 +36,7 @@ QString TerminalView::progressLine(int barPercent, qint64 loaded, qint64 size, d
                    QString(kBarChars - filled, QLatin1Char('.')) + QStringLiteral("] ") +
                    QString::number(percent).rightJustified(3) + QLatin1Char('%');
     if (size > 0)
-        line += QLatin1String("  ") + update::byteSizeText(loaded) + QLatin1String(" / ") + update::byteSizeText(size) +
-                QLatin1String("  ") + update::byteSizeText(bytesPerSecond) + QLatin1String("/s");
+        line += QLatin1String("  ") + update::TransferRate::text(loaded, size, bytesPerSecond);
     if (totalPercent >= 0)
         line += QLatin1String("  total ") + QString::number(totalPercent) + QLatin1Char('%');
     return line;
@@ -67,7 +63,8 @@ void TerminalView::redrawProgress(bool force) {
     if (!force && m_redrawClock.elapsed() < kRedrawMs)
         return;
     m_redrawClock.restart();
-    const QString line = progressLine(m_barPercent, m_loaded, m_size, m_rate, m_totalPercent);
+    const QString line = progressLine(m_barPercent, m_transfer.received(), m_transfer.length(),
+                                      m_transfer.bytesPerSecond(), m_totalPercent);
     std::fputs("\r\033[K", m_out);
     std::fputs(line.toLocal8Bit().constData(), m_out);
     std::fflush(m_out);
@@ -93,7 +90,7 @@ void TerminalView::setTotalText(const QString& text) {
 
 void TerminalView::setStepProgress(int done, int count) {
     m_barPercent = percentOf(done, count);
-    m_size = 0;
+    m_transfer.update(0, 0);
     redrawProgress(false);
 }
 
@@ -109,7 +106,8 @@ void TerminalView::setCheckAllVisible(bool) {}
 void TerminalView::setCheckAllEnabled(bool) {}
 
 void TerminalView::showMessage(const QString& text) {
-    printLine(QStringLiteral("! ") + text);
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        printLine(QStringLiteral("! ") + line);
 }
 
 void TerminalView::reportFailure(const QString& subject, const QString& reason) {
@@ -122,20 +120,7 @@ void TerminalView::reportFailure(const QString& subject, const QString& reason) 
 
 void TerminalView::setFileProgress(qint64 loaded, qint64 size) {
     m_barPercent = percentOf(loaded, size);
-    if (loaded < m_loaded || size != m_size) {
-        // A new file: the rate starts again.
-        m_rateBytes = loaded;
-        m_rate = 0;
-        m_rateClock.restart();
-    }
-    m_loaded = loaded;
-    m_size = size;
-    const qint64 elapsed = m_rateClock.elapsed();
-    if (elapsed >= kRateWindowMs) {
-        m_rate = static_cast<double>(loaded - m_rateBytes) * 1000.0 / static_cast<double>(elapsed);
-        m_rateBytes = loaded;
-        m_rateClock.restart();
-    }
+    m_transfer.update(loaded, size);
     redrawProgress(false);
 }
 

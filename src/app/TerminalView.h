@@ -1,5 +1,6 @@
 #pragma once
 
+#include "update/report/TransferRate.h"
 #include "update/report/UpdateView.h"
 
 #include <QElapsedTimer>
@@ -46,11 +47,7 @@ private:
     QString m_lastTotal;
     int m_barPercent = 0;
     int m_totalPercent = -1;
-    qint64 m_loaded = 0;
-    qint64 m_size = 0;
-    qint64 m_rateBytes = 0;
-    double m_rate = 0;
-    QElapsedTimer m_rateClock;
+    update::TransferRate m_transfer;
     QElapsedTimer m_redrawClock;
 };
 

@@ -5,7 +5,6 @@
 #include "platform/ProgramStarter.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
 namespace kaldoria::launch {
@@ -29,17 +28,13 @@ QString GameLauncher::clientFolder(const QString& langFolderPairs, const QString
     return folder;
 }
 
-QString GameLauncher::program(const Choice& choice) {
-    return ClientPath::resolve(
-        ClientPath::resolve(choice.mainPath, clientFolder(choice.langFolderPairs, choice.langFolder)),
-        QStringLiteral("kd.exe"));
+QString GameLauncher::programPath(const QString& mainPath, const QString& folder) {
+    return ClientPath::resolve(ClientPath::resolve(mainPath, folder), QStringLiteral("kd.exe"));
 }
 
 bool GameLauncher::start(const Choice& choice) {
-    if (!QFileInfo(program(choice)).isFile())
-        return false;
-    const QString clientPath =
-        ClientPath::resolve(choice.mainPath, clientFolder(choice.langFolderPairs, choice.langFolder));
+    const QString folder = clientFolder(choice.langFolderPairs, choice.langFolder);
+    const QString clientPath = ClientPath::resolve(choice.mainPath, folder);
     QString argument;
     if (choice.useProxy && !choice.proxyLine.isEmpty()) {
         argument = ProxyLine::parse(choice.proxyLine).settingsFile;
@@ -51,7 +46,7 @@ bool GameLauncher::start(const Choice& choice) {
         }
     }
     const QStringList arguments = argument.isEmpty() ? QStringList() : QStringList{argument};
-    return platform::ProgramStarter::startDetached(program(choice), arguments, clientPath);
+    return platform::ProgramStarter::startDetached(programPath(choice.mainPath, folder), arguments, clientPath);
 }
 
 } // namespace kaldoria::launch

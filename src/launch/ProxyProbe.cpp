@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,8 @@ QString ProxyProbe::CheckProxyServers(const QStringList& list, int port) {
         return QString();
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
     std::vector<QHostAddress> addresses;
+    // Proxies that can no longer answer: refused, unreachable, or no address to connect to.
+    std::vector<bool> failed(size_t(list.size()), false);
     for (qsizetype i = 0; i < list.size(); ++i) {
         auto socket = std::make_unique<QTcpSocket>();
         const int tag = static_cast<int>(i);
@@ -40,9 +43,12 @@ QString ProxyProbe::CheckProxyServers(const QStringList& list, int port) {
             m_proxyIdx = tag;
             raw->abort();
         });
+        connect(raw, &QTcpSocket::errorOccurred, this, [&failed, tag] { failed[size_t(tag)] = true; });
         QHostAddress address;
-        if (!address.setAddress(ProxyLine::parse(list.at(i)).address))
+        if (!address.setAddress(ProxyLine::parse(list.at(i)).address)) {
             address.clear();
+            failed[size_t(i)] = true;
+        }
         addresses.push_back(address);
         sockets.push_back(std::move(socket));
     }
@@ -54,10 +60,15 @@ QString ProxyProbe::CheckProxyServers(const QStringList& list, int port) {
             sockets[i]->connectToHost(addresses[i], static_cast<quint16>(port));
     }
     // The tick counter is read again at every event; the poll timer makes sure there is one.
+    // The wait ends early once every proxy has refused: none can answer any more.
     QTimer poll;
     poll.start(kPollMs);
     const platform::WaitOutcome waited = platform::waitWhileDispatching(
-        [&] { return m_proxyIdx >= 0 || TickCounter::elapsed(start, m_ticks()) >= m_waitMs; }, m_cancel);
+        [&] {
+            return m_proxyIdx >= 0 || std::ranges::all_of(failed, [](bool f) { return f; }) ||
+                   TickCounter::elapsed(start, m_ticks()) >= m_waitMs;
+        },
+        m_cancel);
     sockets.clear();
     if (waited == platform::WaitOutcome::Done && m_proxyIdx >= 0)
         return list.at(m_proxyIdx);

@@ -10,8 +10,10 @@ QString interfaceText(TextEntry entry) {
 
 QString interfaceTextOrDefault(TextEntry entry) {
     const QString configured = interfaceText(entry);
-    if (!configured.isEmpty())
-        return configured;
+    return configured.isEmpty() ? defaultInterfaceText(entry) : configured;
+}
+
+QString defaultInterfaceText(TextEntry entry) {
     switch (entry) {
     case TextEntry::OkButton:
         return QStringLiteral("Ok");
@@ -35,6 +37,10 @@ QString interfaceTextOrDefault(TextEntry entry) {
         return QStringLiteral("Download limit");
     case TextEntry::NoRateLimit:
         return QStringLiteral("Unlimited");
+    case TextEntry::UpdateIncomplete:
+        return QStringLiteral("The update is incomplete: the game may not run as it should.");
+    case TextEntry::NoGameProgram:
+        return QStringLiteral("There is no game to start: %1 is missing.");
     default:
         return QString();
     }

@@ -44,11 +44,18 @@ enum class TextEntry : int {
     CheckHard = 32,
     CheckMedium = 33,
     CheckLight = 34,
-    NewsPlaceholder = 35, // seen in the news panel until the news page arrives
-    RetryButton = 36,     // the message panel's button that runs the update again
-    RateLimitLabel = 37,  // the settings window's label of the download limit
-    NoRateLimit = 38,     // what the download limit shows when there is none
+    NewsPlaceholder = 35,  // seen in the news panel until the news page arrives
+    RetryButton = 36,      // the message panel's button that runs the update again
+    RateLimitLabel = 37,   // the settings window's label of the download limit
+    NoRateLimit = 38,      // what the download limit shows when there is none
+    UpdateIncomplete = 39, // the start button's hint after an update that left files out
+    NoGameProgram = 40,    // the start button found no game to start ("%1": the program)
 };
+
+// The entries from this one on are the launcher's own additions, each with an English
+// default: a language that leaves one out shows the default, never the text of the
+// language shown before.
+constexpr TextEntry kFirstOwnEntry = TextEntry::FilesFailed;
 
 // The current language's text of `entry`.
 QString interfaceText(TextEntry entry);
@@ -56,5 +63,7 @@ QString interfaceText(TextEntry entry);
 // The current language's text of `entry`, or its English default when the language leaves
 // it empty (the entries from OkButton on have one; the others default to empty).
 QString interfaceTextOrDefault(TextEntry entry);
+// The English default of `entry`, whatever the language; empty for entries without one.
+QString defaultInterfaceText(TextEntry entry);
 
 } // namespace kaldoria::startup

@@ -5,6 +5,7 @@
 #include "platform/TextCodec.h"
 #include "startup/ConfigLine.h"
 #include "startup/ConfigPackage.h"
+#include "startup/InterfaceTexts.h"
 
 #include <functional>
 
@@ -152,6 +153,8 @@ void tConfigData::SetLanguageArray(qint32 langid, std::span<QString> arr) {
         chosen = languages.begin();
     LangNum = integer32Or0(chosen->text);
     LangName = chosen->object->Item;
+    for (std::size_t i = std::size_t(kFirstOwnEntry); i < arr.size(); ++i)
+        arr[i].clear();
 
     for (const tMyCollection::Entry& entry : chosen->object->List) {
         const QString& line = entry.text;

@@ -31,7 +31,9 @@ std::optional<PlanInstall::Failures> PlanInstall::required(const FilePlan& plan)
 
 void PlanInstall::finishRequired(bool updated, const Failures& failures) {
     reportFailures(failures);
-    showTotal(100);
+    // After failures the bar keeps showing what was installed.
+    if (m_run.report.failedFiles() == 0)
+        showTotal(100);
     finish(updated ? startup::TextEntry::UpdateFinished : startup::TextEntry::NothingToUpdate);
     if (updated)
         m_previous.save();
@@ -40,12 +42,14 @@ void PlanInstall::finishRequired(bool updated, const Failures& failures) {
 }
 
 bool PlanInstall::all(const FilePlan& plan) {
+    const int failuresBefore = m_run.report.failedFiles();
     showTotal(0);
     const InstallRun::Outcome outcome = installAndRecord(plan.fetch);
     if (!outcome.finished)
         return false;
     reportFailures(outcome.mayBeStale);
-    showTotal(100);
+    if (m_run.report.failedFiles() == failuresBefore)
+        showTotal(100);
     m_previous.keepOnly(*m_manifest.files);
     m_previous.save();
     return true;

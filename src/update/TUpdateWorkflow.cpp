@@ -387,21 +387,29 @@ void TUpdateWorkflow::chooseProxy(int index, const QString& displayed) {
     m_proxyLine = result;
 }
 
+std::optional<QString> TUpdateWorkflow::gameProgramMissing() const {
+    const QString folder = GameLauncher::clientFolder(m_config.Config.LangFolder, m_in.settings.langFolder);
+    if (QFileInfo(GameLauncher::programPath(m_in.mainPath, folder)).isFile())
+        return std::nullopt;
+    const QString program = folder + QStringLiteral("/kd.exe");
+    const QString text = startup::interfaceTextOrDefault(startup::TextEntry::NoGameProgram);
+    return text.contains(QStringLiteral("%1")) ? QString(text).replace(QStringLiteral("%1"), program)
+                                               : text + QStringLiteral(": ") + program;
+}
+
 void TUpdateWorkflow::Button_StartGameClick() {
+    if (const std::optional<QString> missing = gameProgramMissing()) {
+        m_run.log(*missing);
+        m_run.view.showMessage(*missing);
+        return;
+    }
     GameLauncher::Choice choice;
     choice.mainPath = m_in.mainPath;
     choice.langFolderPairs = m_config.Config.LangFolder;
     choice.langFolder = m_in.settings.langFolder;
     choice.useProxy = m_config.ProxyServers.UseProxy;
     choice.proxyLine = m_proxyLine;
-    if (!GameLauncher::start(choice)) {
-        const QString message = QStringLiteral("The game could not be started: ") +
-                                QDir::toNativeSeparators(GameLauncher::program(choice)) +
-                                QStringLiteral(" is missing or cannot be run.");
-        m_run.log(message);
-        m_run.view.showMessage(message);
-        return;
-    }
+    GameLauncher::start(choice);
     if (m_in.settings.autoClose)
         shutdown();
 }
@@ -413,8 +421,8 @@ void TUpdateWorkflow::SaveIniFile() {
         s.mainLeft = position->x();
         s.mainTop = position->y();
     }
-    if (!m_in.tmpPath.isEmpty())
-        UserSettingsFile::save(m_in.workFile(QStringLiteral("Kaldoria.ini")), s);
+    if (!m_in.tmpPath.isEmpty() && !UserSettingsFile::save(m_in.workFile(QStringLiteral("Kaldoria.ini")), s))
+        m_run.log(QStringLiteral("The user settings could not be saved: Kaldoria.ini"));
 }
 
 void TUpdateWorkflow::shutdown() {

@@ -62,8 +62,10 @@ public:
     // Chooses the game proxy (automatic or the user's choice) and keeps its line.
     void LoadProxyList();
     // Installs the proxy's settings file, starts the game client and closes the launcher
-    // when the user asked for that.
+    // when the user asked for that; tells the player when there is no game program to start.
     void Button_StartGameClick();
+    // What to tell the player when the chosen language folder holds no game program.
+    std::optional<QString> gameProgramMissing() const;
 
     // The settings window's proxy choice: 0 automatic, k the k-th configured proxy, which
     // is probed at once; a proxy that does not answer is reported.

@@ -339,7 +339,7 @@ TEST_F(HeadlessEndToEndTest, StartGameFromTheFirstLanguageFolderOrSayThereIsNone
 
     QFile::remove(clientFile(QStringLiteral("en/kd.exe")));
     const Run missing = run(startGame);
-    EXPECT_TRUE(missing.output.contains("The game could not be started")) << missing.output.toStdString();
+    EXPECT_TRUE(missing.output.contains("en/kd.exe")) << missing.output.toStdString();
 }
 
 TEST_F(HeadlessEndToEndTest, HostileListTouchesNothingOutsideTheClient) {

@@ -1,7 +1,10 @@
 #include "launch/ProxyProbe.h"
 
+#include "HangingListener.h"
+
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -49,13 +52,35 @@ TEST(ProxyProbeTest, WaitSurvivesTheTickCounterWrap) {
         lastReading = 0xFFFFFFFFu - 100u + static_cast<quint32>(clock.elapsed());
         return lastReading;
     };
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    const quint16 unusedPort = server.serverPort();
-    server.close();
+    kaldoria::testsupport::HangingListener silent;
+    ASSERT_NE(silent.port(), 0);
     ProxyProbe probe;
     probe.setClock(ticks, 400);
-    EXPECT_EQ(probe.CheckProxyServers({line("gone", QStringLiteral("127.0.0.1"))}, unusedPort), QString());
+    EXPECT_EQ(probe.CheckProxyServers({line("silent", QStringLiteral("127.0.0.1"))}, silent.port()), QString());
     EXPECT_LT(lastReading, 0x80000000u) << "the counter wrapped during the wait";
     EXPECT_GE(TickCounter::elapsed(0xFFFFFFFFu - 100u, lastReading), 400u);
+}
+
+// Proxies that refuse, or have no address, cannot answer later: the probe does not wait for
+// its time to run out. The clock stands still, so only the refusals can end the wait (should
+// they not, a timer moves the clock on and the test fails).
+TEST(ProxyProbeTest, RefusalsEndTheWaitWithoutWaitingForTheClock) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    const quint16 closedPort = server.serverPort();
+    server.close();
+    quint32 now = 0;
+    bool clockMoved = false;
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        clockMoved = true;
+        now = 100000;
+    });
+    rescue.start(20000);
+    ProxyProbe probe;
+    probe.setClock([&] { return now; }, 5000);
+    const QStringList proxies = {line("refuses", QStringLiteral("127.0.0.1")), QStringLiteral("named|localhost|x.ini")};
+    EXPECT_EQ(probe.CheckProxyServers(proxies, closedPort), QString());
+    EXPECT_FALSE(clockMoved);
 }

@@ -22,6 +22,7 @@ const QByteArray kLanguages = "[lang=1033:English]\r\n"
                               "[lang=1031:Deutsch]\r\n"
                               "5=Starter\r\n"
                               "7=\r\n"
+                              "29=Automatisch\r\n"
                               "hello\r\n"
                               "[lang=abc:Broken]\r\n"
                               "1=b\r\n";
@@ -70,6 +71,15 @@ TEST_F(Languages, SetLanguageArrayWritesTheChosenLanguage) {
     EXPECT_EQ(texts[5], u"Starter"_qs);
     EXPECT_EQ(texts[6], u"Checking: "_qs);
     EXPECT_EQ(texts[7], u"Fetching list"_qs);
+    EXPECT_EQ(texts[0], u"hello"_qs);
+    EXPECT_EQ(texts[29], u"Automatisch"_qs);
+    EXPECT_TRUE(texts[100].isEmpty()) << "the launcher's own entries never carry over";
+
+    // Back to the first language: its own entries are its texts or empty (their English
+    // defaults), never the German ones.
+    data.SetLanguageArray(1033, texts);
+    EXPECT_TRUE(texts[29].isEmpty());
+    EXPECT_EQ(texts[100], u"last"_qs);
     EXPECT_EQ(texts[0], u"hello"_qs);
 }
 

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace kaldoria::update {
 
@@ -29,12 +30,14 @@ public:
     void setCheckAllEnabled(bool enabled) override { checkAllEnabled = enabled; }
     void showMessage(const QString& text) override { messages << text; }
     void reportFailure(const QString& subject, const QString& reason) override { failures[subject] = reason; }
+    void showRunEnd(const RunEnd& end) override { runEnds.push_back(end); }
 
     QStringList statuses;
     QStringList totals;
     QStringList messages;
     // Failed subject -> reason.
     std::map<QString, QString> failures;
+    std::vector<RunEnd> runEnds;
     // The last step and total progress: done, count.
     std::pair<int, int> step{0, 0};
     std::pair<qint64, qint64> total{0, 0};

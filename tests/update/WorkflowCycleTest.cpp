@@ -101,6 +101,16 @@ TEST_F(WorkflowCycleTest, RetryAsksEveryConfiguredServerAgain) {
     EXPECT_EQ(readClient(QStringLiteral("kd.exe")), QByteArray("game program"));
 }
 
+// Settings that cannot be written (a full disk, a folder in the way) are told in the log.
+TEST_F(WorkflowCycleTest, SettingsThatCannotBeSavedAreToldInTheLog) {
+    publish(twoFiles());
+    TUpdateWorkflow& workflow = runUpdate();
+    QFile::remove(clientFile(QStringLiteral("updater/Kaldoria.ini")));
+    ASSERT_TRUE(QDir().mkpath(clientFile(QStringLiteral("updater/Kaldoria.ini"))));
+    workflow.SaveIniFile();
+    EXPECT_TRUE(debugLines().contains(QStringLiteral("The user settings could not be saved: Kaldoria.ini")));
+}
+
 TEST_F(WorkflowCycleTest, OwnProgramFileIsReplacedFirstAndTheLauncherRestarts) {
     UpdateServerFolder folder = twoFiles();
     folder.addFile(QStringLiteral("\\Kaldoria"), "new launcher", kDate);

@@ -35,9 +35,15 @@ void TElComboBox::paintEvent(QPaintEvent*) {
     painter.fillPath(arrow, painter.pen().color());
     painter.setRenderHint(QPainter::Antialiasing, false);
 
-    painter.setPen(FBorderColorFace);
+    // With the keyboard focus the border is drawn twice as thick in the text colour.
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(field.adjusted(0, 0, -1, -1));
+    if (hasFocus()) {
+        painter.setPen(QPen(pal.color(QPalette::Active, QPalette::Text), 2));
+        painter.drawRect(QRectF(field).adjusted(1, 1, -1, -1));
+    } else {
+        painter.setPen(FBorderColorFace);
+        painter.drawRect(field.adjusted(0, 0, -1, -1));
+    }
 }
 
 } // namespace kaldoria::controls

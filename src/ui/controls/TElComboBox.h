@@ -6,7 +6,8 @@
 namespace kaldoria::controls {
 
 // A flat combo box: a plain field in the palette's base colour with the current text in
-// the text colour, a small arrow, and a one-pixel border in its own border face colour.
+// the text colour, a small arrow, and a one-pixel border in its own border face colour (two
+// pixels in the text colour while it has the keyboard focus).
 class TElComboBox : public QComboBox {
     Q_OBJECT
 public:

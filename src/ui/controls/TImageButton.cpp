@@ -2,6 +2,7 @@
 
 #include "ui/controls/ColorValue.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -10,6 +11,7 @@ namespace kaldoria::controls {
 
 TImageButton::TImageButton(QWidget* parent) : QWidget(parent) {
     resize(50, 50);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void TImageButton::setBitmap(const QImage& image) {
@@ -67,12 +69,47 @@ void TImageButton::paintNow() {
     repaint();
 }
 
+void TImageButton::setSubdued(bool subdued) {
+    if (m_subdued == subdued)
+        return;
+    m_subdued = subdued;
+    update();
+}
+
 void TImageButton::paintEvent(QPaintEvent*) {
     if (ActualBmp.isNull())
         ActualBmp = Bmp;
     QPainter painter(this);
     painter.fillRect(rect(), colorFromValue(kButtonFace, palette()));
-    painter.drawImage(0, 0, !isEnabled() && !BmpDAble.isNull() ? BmpDAble : ActualBmp);
+    const QImage& shown = !isEnabled() && !BmpDAble.isNull() ? BmpDAble : ActualBmp;
+    painter.drawImage(0, 0, m_subdued && isEnabled() ? shown.convertToFormat(QImage::Format_Grayscale8) : shown);
+    if (hasFocus()) {
+        // Light and dark dashes, seen on any picture.
+        const QRect frame = rect().adjusted(2, 2, -3, -3);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.drawRect(frame);
+        painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
+        painter.drawRect(frame);
+    }
+}
+
+void TImageButton::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (!isEnabled() || (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    click();
+}
+
+void TImageButton::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TImageButton::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void TImageButton::enterEvent(QEnterEvent*) {
@@ -82,8 +119,13 @@ void TImageButton::enterEvent(QEnterEvent*) {
 }
 
 void TImageButton::leaveEvent(QEvent*) {
+    // A pointer that leaves while the button is disabled (its click runs a long job) leaves
+    // the normal image for when it is enabled again.
+    pointerLost = true;
     if (isEnabled())
         showImage(Bmp);
+    else
+        ActualBmp = Bmp;
 }
 
 void TImageButton::mousePressEvent(QMouseEvent* event) {
@@ -115,7 +157,8 @@ void TImageButton::mouseReleaseEvent(QMouseEvent* event) {
     Q_EMIT OnMouseUp(this, event->button(), event->modifiers(), at.x(), at.y());
     if (!alive)
         return;
-    // The chosen image also becomes the current one, so a later repaint shows it too.
+    // The chosen image also becomes the current one, so a later repaint shows it too. A
+    // pointer that left during the click (it may have run a long job) is not over it.
     const bool over = !pointerLost && isUnderCursor(at);
     if (!MUp.isNull())
         showImage(over ? MUp : Bmp);

@@ -8,7 +8,8 @@ namespace kaldoria::controls {
 // A button drawn from skin images: normal, hover, pressed, released and disabled. It
 // shows one current image at a time, sizes itself to the image it shows, and reports a
 // left click as press, click, release. An empty image (width 0) is skipped wherever it
-// would be shown.
+// would be shown. The Tab key gives it the keyboard focus (a dotted frame inside its edge),
+// and Space or Enter then click it.
 class TImageButton : public QWidget {
     Q_OBJECT
 public:
@@ -36,6 +37,11 @@ public:
     // The image that painting draws while the button is enabled.
     const QImage& currentImage() const { return ActualBmp; }
 
+    // A subdued button still works, but its images are drawn without their colours: it does
+    // not look like the button of a finished job.
+    void setSubdued(bool subdued);
+    bool subdued() const { return m_subdued; }
+
 Q_SIGNALS:
     void OnClick(kaldoria::controls::TImageButton* sender);
     void OnMouseDown(kaldoria::controls::TImageButton* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift,
@@ -50,6 +56,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -69,6 +78,7 @@ private:
     bool clickArmed = false;
     // A modal window opened over this one took the pointer away; no leave event follows.
     bool pointerLost = false;
+    bool m_subdued = false;
 };
 
 } // namespace kaldoria::controls

@@ -17,7 +17,8 @@ QString FailureSummary::message(const QString& configured) const {
     QString names = m_names.mid(0, kNamesShown).join(QStringLiteral(", "));
     if (count() > kNamesShown)
         names += QStringLiteral(", \u2026");
-    return countText(configured) + QLatin1Char('\n') + names;
+    const QString count = countText(configured) + QLatin1Char('\n') + names;
+    return m_cause.isEmpty() ? count : m_cause + QLatin1Char('\n') + count;
 }
 
 } // namespace kaldoria::mainwindow

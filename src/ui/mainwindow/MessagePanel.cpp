@@ -18,11 +18,13 @@ QString rgb(const QColor& c, int alpha = 255) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
 }
 
-// A button drawn in the message's own colours: a clear outline, filled when pointed at.
+// A button drawn in the message's own colours: a clear outline, filled when pointed at, and
+// twice as thick while it has the keyboard focus.
 QString buttonSheet(const MessageStyle& style) {
     return QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %1; border-radius: 3px;"
                           " padding: 0 10px; font-weight: bold; }"
                           "QPushButton:hover { background: %3; }"
+                          "QPushButton:focus { border-width: 2px; }"
                           "QPushButton:pressed { background: %4; }")
         .arg(rgb(style.text), rgb(style.background), rgb(style.text, 70), rgb(style.text, 120));
 }
@@ -35,11 +37,11 @@ MessagePanel::MessagePanel(QWidget* parent, Timings timings) : QFrame(parent) {
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_label->setTextFormat(Qt::PlainText);
     m_closeButton = new QPushButton(QStringLiteral("\u2715"), this);
-    m_closeButton->setFocusPolicy(Qt::NoFocus);
+    m_closeButton->setFocusPolicy(Qt::TabFocus);
     m_closeButton->setCursor(Qt::PointingHandCursor);
     m_closeButton->setToolTip(QStringLiteral("Close"));
     m_actionButton = new QPushButton(this);
-    m_actionButton->setFocusPolicy(Qt::NoFocus);
+    m_actionButton->setFocusPolicy(Qt::TabFocus);
     m_actionButton->setCursor(Qt::PointingHandCursor);
     m_actionButton->hide();
     connect(m_closeButton, &QPushButton::clicked, this, &MessagePanel::MsgCloseBtnClick);
@@ -109,6 +111,15 @@ void MessagePanel::present(const QString& s, bool error, const QString& actionTe
         return;
     }
     if (!isOpening())
+        resize(m_width, fullHeight());
+}
+
+void MessagePanel::relabel(const QString& s, const QString& actionText) {
+    m_label->setText(s);
+    if (!m_actionButton->isHidden())
+        m_actionButton->setText(actionText);
+    layoutContent();
+    if (isVisible() && !isOpening())
         resize(m_width, fullHeight());
 }
 

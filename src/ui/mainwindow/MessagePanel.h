@@ -39,6 +39,10 @@ public:
     // clicking it closes the panel and emits actionClicked().
     void showError(const QString& s, const QString& actionText = {});
 
+    // The message showing, and its action button when it has one, in other words (a new
+    // language): the panel keeps its state and fits its height to the new text.
+    void relabel(const QString& s, const QString& actionText);
+
     void setStyle(const MessageStyle& style);
     const MessageStyle& style() const { return m_style; }
     void setPanelWidth(int width);

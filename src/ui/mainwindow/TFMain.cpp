@@ -1,17 +1,21 @@
 #include "ui/mainwindow/TFMain.h"
 
+#include "launch/GameLauncher.h"
 #include "platform/TerminateRequest.h"
 #include "skin/TkucMainWindow.h"
 #include "startup/InterfaceTexts.h"
 #include "startup/LanguageFolderChoice.h"
 #include "startup/tConfigData.h"
+#include "ui/mainwindow/LauncherIcon.h"
 #include "ui/skinapply/ElementApply.h"
 #include "ui/skinapply/WindowOutline.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 
@@ -36,6 +40,7 @@ TFMain::TFMain(startup::tConfigData& config, const skin::TkucMainWindow& skin, s
                const QStringList& arguments, const QString& programPath, Options options)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_config(config), m_skin(skin),
       m_options(std::move(options)) {
+    setFocusPolicy(Qt::StrongFocus);
     if (!m_options.makeNewsBrowser)
         m_options.makeNewsBrowser = &NewsBrowser::create;
     createControls();
@@ -72,8 +77,6 @@ void TFMain::createControls() {
     m_gaugeTotal = new controls::TXiGauge(this);
     m_boxLangFolder = new controls::TElComboBox(this);
     m_buttonStartGame = new controls::TImageButton(this);
-    m_buttonStartGame->setEnabled(false);
-    m_buttonStartGame->setCursor(Qt::ForbiddenCursor);
     m_buttonCancel = new controls::TImageButton(this);
     m_buttonCheckAllFiles = new controls::TImageButton(this);
     m_buttonClose = new controls::TImageButton(this);
@@ -81,6 +84,12 @@ void TFMain::createControls() {
     m_buttonConfig = new controls::TImageButton(this);
     m_hiddenButton = new QPushButton(this);
     m_hiddenButton->setGeometry(0, 0, 0, 0);
+    // It takes the focus only when given it; Tab never lands on it.
+    m_hiddenButton->setFocusPolicy(Qt::NoFocus);
+    QWidget* tabOrder[] = {m_buttonStartGame, m_buttonCheckAllFiles, m_boxLangFolder, m_buttonConfig,
+                           m_buttonMinimize,  m_buttonClose,         m_buttonCancel};
+    for (size_t i = 1; i < std::size(tabOrder); ++i)
+        setTabOrder(tabOrder[i - 1], tabOrder[i]);
     m_msgPanel = new MessagePanel(this, m_options.timings.message);
     m_fade = new WindowFadeIn(*this, m_options.timings.fade);
     m_tray = new QSystemTrayIcon(this);
@@ -156,14 +165,11 @@ void TFMain::FormCreate() {
     placeBrowser();
     m_msgPanel->setPanelWidth(std::min(kMessageWidth, width() - 2 * kMessageMargin));
     m_msgPanel->move((width() - m_msgPanel->width()) / 2, kMessageTop);
-    m_tray->setIcon(QIcon(QPixmap::fromImage(background.scaled(64, 64, Qt::KeepAspectRatio))));
     m_tray->setToolTip(QStringLiteral("Kaldoria"));
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        m_tray->show();
 }
 
 void TFMain::SetLanguage() {
-    m_buttonStartGame->setToolTip(startup::interfaceText(startup::TextEntry::StartGameHint));
+    showStartButton();
     m_buttonCheckAllFiles->setToolTip(startup::interfaceText(startup::TextEntry::CheckAllHint));
     m_newsPlaceholder->setText(startup::interfaceTextOrDefault(startup::TextEntry::NewsPlaceholder));
     m_shownTexts.remember();
@@ -180,7 +186,10 @@ void TFMain::setSettingsWindow(settings::TFSettings* settingsWindow) {
 void TFMain::languagePicked(qint32 langid) {
     m_langConst = langid;
     m_textStatus->setText(m_shownTexts.translate(m_textStatus->text()));
-    m_textStatusTotal->setText(m_shownTexts.translate(m_textStatusTotal->text()));
+    m_totalText = m_shownTexts.translate(m_totalText);
+    showTotalLine();
+    m_msgPanel->relabel(m_shownTexts.translate(m_msgPanel->MsgLabel()->text()),
+                        startup::interfaceTextOrDefault(startup::TextEntry::RetryButton));
     SetLanguage();
     m_textLangBoxDescription->setText(startup::interfaceText(startup::TextEntry::LanguageFolderLabel));
     showNewsOfLanguage();
@@ -228,6 +237,11 @@ void TFMain::showEvent(QShowEvent* event) {
 
 void TFMain::FormShow() {
     styleMessagePanel();
+    // Drawn in the skin's text colour, which the skin gives after the window is made.
+    m_tray->setIcon(QIcon(
+        QPixmap::fromImage(launcherIcon(m_textTitle->text(), m_textStatus->palette().color(QPalette::WindowText)))));
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_tray->show();
     // The fade keeps its own clock from the first showing on, whatever the cycle does.
     if (m_config.MainWindow.FadeEffect)
         m_fade->start();
@@ -239,6 +253,9 @@ void TFMain::FormShow() {
         const QRect area = display->geometry();
         move(area.width() / 2 - width() / 2, area.height() / 2 - height() / 2);
     }
+    // The window itself holds the keyboard until Tab moves it to a control: Enter starts the
+    // game, and no button is pressed by a key the player did not aim at it.
+    setFocus(Qt::ActiveWindowFocusReason);
     loadFirstNewsPage();
 }
 
@@ -258,9 +275,16 @@ void TFMain::Button_ConfigClick() {
         return;
     m_probedProxy.reset();
     m_settings->setMainWindowValues(settingsValues());
-    m_settings->exec();
+    const qint32 langBefore = m_langConst;
+    const int proxyBefore = m_workflow->proxyIdx();
+    const QString selProxyBefore = m_workflow->settings().selProxy;
+    const int answer = m_settings->exec();
     if (!m_settings || m_closing)
         return;
+    if (answer != QDialog::Accepted) {
+        cancelSettings(langBefore, proxyBefore, selProxyBefore);
+        return;
+    }
     const settings::MainWindowValues chosen = m_settings->chosen();
     update::UserSettings& s = m_workflow->settings();
     m_langConst = chosen.langConst;
@@ -281,14 +305,37 @@ void TFMain::Button_ConfigClick() {
     showNewsOfLanguage();
 }
 
+void TFMain::cancelSettings(qint32 langBefore, int proxyBefore, const QString& selProxyBefore) {
+    if (m_langConst != langBefore) {
+        m_config.SetLanguageArray(langBefore, startup::InterfaceTexts);
+        languagePicked(langBefore);
+    }
+    if (!m_probedProxy)
+        return;
+    // The game server is chosen again as it was: a configured one is probed again, the
+    // automatic choice probes them all.
+    m_workflow->chooseProxy(proxyBefore, selProxyBefore);
+    if (proxyBefore == 0 && !platform::TerminateRequest::isRequested())
+        m_workflow->LoadProxyList();
+}
+
 settings::MainWindowValues TFMain::settingsValues() {
     const update::UserSettings& s = m_workflow->settings();
     return {geometry(), m_langConst, s.autoClose, s.selProxy, s.driveType, s.checkMode, s.limitRate};
 }
 
 void TFMain::Button_StartGameClick() {
+    if (m_runningWork > 0 || m_closing || !gameProgramPresent())
+        return;
     m_workflow->Button_StartGameClick();
     quitIfRequested();
+}
+
+bool TFMain::gameProgramPresent() {
+    const std::optional<QString> missing = m_workflow->gameProgramMissing();
+    if (missing)
+        m_msgPanel->showError(*missing);
+    return !missing;
 }
 
 void TFMain::Button_CheckAllFilesClick() {
@@ -310,19 +357,39 @@ void TFMain::runUpdateWork(const std::function<void()>& work) {
     if (m_runningWork++ == 0)
         m_failures.clear();
     showCheckAllButton();
+    showStartButton();
     work();
     --m_runningWork;
+    if (m_runningWork == 0)
+        m_transfer.update(0, 0);
+    showTotalLine();
     showCheckAllButton();
+    showStartButton();
     if (!platform::TerminateRequest::isRequested())
         showFailures();
+}
+
+void TFMain::showMessage(const QString& text) {
+    if (m_probingPick && m_settings && m_settings->isVisible())
+        m_settings->showNotice(text);
+    else
+        m_msgPanel->showError(text);
 }
 
 void TFMain::reportFailure(const QString& subject, const QString&) {
     m_failures.add(subject);
 }
 
-// The workflow has put its count in the status line; the player also gets a message that
-// stays, with the names and a way to try again, and the full check to repair with.
+void TFMain::showRunEnd(const update::RunEnd& end) {
+    m_runEnd = end;
+    m_failures.setCause(end.diskFull);
+    showStartButton();
+}
+
+// The workflow has put its count (or a full disk) in the status line. The status says plainly
+// that the update is incomplete, unless a full disk is the cause to tell; the total line
+// keeps the count, and a message that stays gives the names and a way to try again, and
+// the full check to repair with.
 void TFMain::showFailures() {
     if (m_workflow->listMissing()) {
         m_msgPanel->showError(startup::interfaceText(startup::TextEntry::NoUpdateServer),
@@ -332,6 +399,8 @@ void TFMain::showFailures() {
     if (m_failures.isEmpty())
         return;
     const QString configured = startup::interfaceText(startup::TextEntry::FilesFailed);
+    if (!m_runEnd.complete() && m_runEnd.diskFull.isEmpty())
+        setStatusText(startup::interfaceTextOrDefault(startup::TextEntry::UpdateIncomplete));
     m_msgPanel->showError(m_failures.message(configured),
                           startup::interfaceTextOrDefault(startup::TextEntry::RetryButton));
     setTotalText(startup::interfaceText(startup::TextEntry::TotalPrefix) + m_failures.countText(configured));
@@ -394,6 +463,24 @@ void TFMain::mouseReleaseEvent(QMouseEvent*) {
     m_draging = false;
 }
 
+void TFMain::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_buttonStartGame->isEnabled())
+            Button_StartGameClick();
+        return;
+    case Qt::Key_Escape:
+        if (m_msgPanel->isVisible())
+            m_msgPanel->MsgCloseBtn()->click();
+        else
+            MinimizeButtonClick();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
 void TFMain::Box_LangFolderChange(int) {
     m_workflow->settings().langFolder = m_boxLangFolder->currentText();
     takeFocusFromBox();
@@ -419,7 +506,28 @@ void TFMain::setStatusText(const QString& value) {
 }
 
 void TFMain::setTotalText(const QString& value) {
-    m_textStatusTotal->setText(value);
+    m_totalText = value;
+    showTotalLine();
+}
+
+void TFMain::setFileProgress(qint64 received, qint64 length) {
+    m_bars.showFile(received, length);
+    m_transfer.update(received, length);
+    showTotalLine();
+}
+
+void TFMain::setStepProgress(int done, int count) {
+    m_bars.showStep(done, count);
+    m_transfer.update(0, 0);
+    showTotalLine();
+}
+
+void TFMain::showTotalLine() {
+    const QString transfer = m_transfer.text();
+    const QString line = transfer.isEmpty() ? m_totalText : m_totalText + QStringLiteral("   ") + transfer;
+    if (line == m_textStatusTotal->text())
+        return;
+    m_textStatusTotal->setText(line);
     m_textStatusTotal->repaint();
 }
 
@@ -442,8 +550,18 @@ int TFMain::progressWidth(ProgressControl control) const {
 }
 
 void TFMain::setStartButtonEnabled(bool enabled) {
-    m_buttonStartGame->setEnabled(enabled);
-    m_buttonStartGame->setCursor(enabled ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
+    m_startOffered = enabled;
+    showStartButton();
+}
+
+void TFMain::showStartButton() {
+    const bool usable = m_startOffered && m_runningWork == 0;
+    m_buttonStartGame->setEnabled(usable);
+    m_buttonStartGame->setCursor(usable ? Qt::PointingHandCursor : Qt::ForbiddenCursor);
+    m_buttonStartGame->setSubdued(!m_runEnd.complete());
+    m_buttonStartGame->setToolTip(m_runEnd.complete()
+                                      ? startup::interfaceText(startup::TextEntry::StartGameHint)
+                                      : startup::interfaceTextOrDefault(startup::TextEntry::UpdateIncomplete));
 }
 
 void TFMain::setCheckAllVisible(bool visible) {

@@ -7,6 +7,7 @@
 #include "ui/mainwindow/ShownTextTranslator.h"
 #include "ui/mainwindow/WindowFadeIn.h"
 #include "update/TUpdateWorkflow.h"
+#include "update/report/TransferRate.h"
 #include "update/report/UpdateView.h"
 
 #include "ui/settings/TFSettings.h"
@@ -95,10 +96,14 @@ public:
     NewsBrowser* WebBrowser1() const { return m_webBrowser; }
     MessagePanel* MsgPanel() const { return m_msgPanel; }
     WindowFadeIn& fade() { return *m_fade; }
+    QSystemTrayIcon* TrayIcon() const { return m_tray; }
     const QString& NewsURL() const { return m_newsUrl; }
     qint32 LangConst() const { return m_langConst; }
     // True once the update cycle has returned.
     bool cycleEnded() const { return m_cycleEnded; }
+    // How the last check or update ended; the window shows an incomplete client until one
+    // ends complete.
+    const update::RunEnd& runEnd() const { return m_runEnd; }
 
     // The handlers of the window's own buttons and events.
     void Button_ConfigClick();
@@ -113,15 +118,20 @@ public:
     // UpdateView
     void setStatusText(const QString& text) override;
     void setTotalText(const QString& text) override;
-    void setStepProgress(int done, int count) override { m_bars.showStep(done, count); }
-    void setFileProgress(qint64 received, qint64 length) override { m_bars.showFile(received, length); }
+    void setStepProgress(int done, int count) override;
+    // The bytes of the file in download and their rate follow the total line while it
+    // downloads.
+    void setFileProgress(qint64 received, qint64 length) override;
     void setTotalProgress(qint64 done, qint64 count) override { m_bars.showTotal(done, count); }
     void setStartButtonEnabled(bool enabled) override;
     void setCheckAllVisible(bool visible) override;
     void setCheckAllEnabled(bool enabled) override;
     // Every message of the workflow tells of something that went wrong: it stays until closed.
-    void showMessage(const QString& text) override { m_msgPanel->showError(text); }
+    // A message about a game server picked in the open settings window shows in that window,
+    // in front.
+    void showMessage(const QString& text) override;
     void reportFailure(const QString& subject, const QString& reason) override;
+    void showRunEnd(const update::RunEnd& end) override;
     std::optional<QPoint> windowPosition() const override { return pos(); }
 
 Q_SIGNALS:
@@ -134,6 +144,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Enter starts the game when it can be started; Escape closes the message, or else
+    // minimises the window. Tab moves among the buttons and the box.
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -175,13 +188,24 @@ private:
     int progressWidth(ProgressControl control) const;
     void Box_LangFolderChange(int index);
     void takeFocusFromBox();
+    // The settings window was closed without "Ok": the language and the game server picked in
+    // it are taken back.
+    void cancelSettings(qint32 langBefore, int proxyBefore, const QString& selProxyBefore);
     void Button_StartGameClick();
+    // The start button is usable when the workflow offered it and no check or update runs;
+    // after an update that left files out it is subdued and says so.
+    void showStartButton();
+    // The game program the start button would start, when it is there; otherwise the player
+    // is told that there is no game to start.
+    bool gameProgramPresent();
     void Button_CheckAllFilesClick();
     // Runs one piece of update work (the cycle, the full check, a retry) and then tells the
     // player what it could not do.
     void runUpdateWork(const std::function<void()>& work);
     void showFailures();
     void styleMessagePanel();
+    // The total text of the workflow, then the bytes and rate of the file in download.
+    void showTotalLine();
     // The check-all button is usable only when no check or update runs and the workflow
     // has offered it.
     void showCheckAllButton();
@@ -241,6 +265,10 @@ private:
     int m_runningWork = 0;
     FailureSummary m_failures;
     bool m_checkAllOffered = false;
+    bool m_startOffered = false;
+    update::RunEnd m_runEnd;
+    QString m_totalText;
+    update::TransferRate m_transfer;
     bool m_closing = false;
     bool m_draging = false;
     QPoint m_dragStart; // X0, Y0

@@ -49,6 +49,11 @@ void PlateButton::paintEvent(QPaintEvent* event) {
     p.setPen(m_caption);
     p.setFont(font());
     p.drawText(rect().translated(0, isDown() ? 1 : 0), Qt::AlignCenter, text());
+    if (hasFocus()) {
+        // The keyboard focus: a dashed frame in the caption's colour inside the plate.
+        p.setPen(QPen(m_caption, 1, Qt::DashLine));
+        p.drawRect(rect().adjusted(4, 4, -5, -5));
+    }
 }
 
 } // namespace kaldoria::settings

@@ -9,8 +9,8 @@ namespace kaldoria::settings {
 // A push button drawn with the plates of one of the skin's image buttons, so that it looks
 // like the main window's buttons whatever its own size: each state's image is stretched by
 // its two ends and the column just inside the left end (the part of a plate that carries no
-// caption), and the button's own caption is drawn on top. Without plates it is a plain
-// push button.
+// caption), and the button's own caption is drawn on top, with a dashed frame while it has
+// the keyboard focus. Without plates it is a plain push button.
 class PlateButton : public QPushButton {
     Q_OBJECT
 public:

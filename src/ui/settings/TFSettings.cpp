@@ -24,6 +24,8 @@ constexpr QSize kDesignSize{520, 360};
 constexpr int kRowTop = 70;
 constexpr int kRowStep = 40;
 constexpr qint64 kKiB = 1024;
+// Between the title and a notice on its line, and after the notice.
+constexpr int kNoticeGap = 24;
 // The largest download limit the window offers: 1 GB/s.
 constexpr int kMostKiBPerSecond = 1024 * 1024;
 
@@ -85,6 +87,9 @@ TFSettings::TFSettings(startup::tConfigData& config, const skin::TkucConfigWindo
     m_backgroundImage->hide();
     m_textTitle = new QLabel(this);
     m_textTitle->setGeometry(30, 20, 300, 24);
+    m_textNotice = new QLabel(this);
+    m_textNotice->setTextFormat(Qt::PlainText);
+    m_textNotice->hide();
     m_textLanguage = rowLabel(this, 0);
     m_textAutoclose = rowLabel(this, 1);
     m_textProxy = rowLabel(this, 2);
@@ -111,8 +116,10 @@ TFSettings::TFSettings(startup::tConfigData& config, const skin::TkucConfigWindo
     connect(&m_fadeIn, &QTimer::timeout, this, &TFSettings::FadeInTimer);
     connect(m_boxLanguage, &QComboBox::activated, this, &TFSettings::Box_LanguageChange);
     connect(m_boxProxy, &QComboBox::activated, this, [this](int index) {
-        if (m_boxProxy->isEnabled() && index >= 0)
-            Q_EMIT proxyPicked(index);
+        if (!m_boxProxy->isEnabled() || index < 0)
+            return;
+        m_textNotice->hide();
+        Q_EMIT proxyPicked(index);
     });
 
     FormCreate(skin);
@@ -182,7 +189,26 @@ void TFSettings::showEvent(QShowEvent* event) {
         FormShow();
 }
 
+void TFSettings::showNotice(const QString& text) {
+    // On the title's line, after the title, in its colour and font: the row of this window
+    // that holds no control.
+    const int left = m_textTitle->x() + m_textTitle->fontMetrics().horizontalAdvance(m_textTitle->text()) + kNoticeGap;
+    const int right = std::max(width(), m_formWidth) - kNoticeGap;
+    m_textNotice->setGeometry(left, m_textTitle->y(), std::max(0, right - left), m_textTitle->height());
+    m_textNotice->setAlignment(m_textTitle->alignment());
+    m_textNotice->setFont(m_textTitle->font());
+    m_textNotice->setPalette(m_textTitle->palette());
+    // A warning sign marks it as news rather than a second title.
+    const QString marked = QStringLiteral("\u26A0 ") + text;
+    const QString shown = m_textNotice->fontMetrics().elidedText(marked, Qt::ElideRight, m_textNotice->width());
+    m_textNotice->setText(shown);
+    m_textNotice->setToolTip(shown == marked ? QString() : text);
+    m_textNotice->show();
+    m_textNotice->raise();
+}
+
 void TFSettings::FormShow() {
+    m_textNotice->hide();
     const QRect& main = m_main.geometry;
     move(main.left() + main.width() / 2 - width() / 2, main.top() + main.height() / 2 - height() / 2);
     applyLocks();
@@ -214,6 +240,14 @@ void TFSettings::FormShow() {
     }
     if (m_config.SettingsWindow.FadeEffect)
         m_fadeIn.start();
+    // The keyboard starts on the first choice the player may change, or on "Ok".
+    for (QWidget* control : std::initializer_list<QWidget*>{m_boxLanguage, m_checkAutoclose, m_boxProxy, m_boxDriveType,
+                                                            m_boxCheckType, m_boxRateLimit, m_buttonOk}) {
+        if (control->isEnabled()) {
+            control->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
 }
 
 // "Auto", then, when the user may choose, every configured proxy; the last one whose name

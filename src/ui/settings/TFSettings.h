@@ -90,6 +90,11 @@ public:
     // The captions and the shown choices in the current language.
     void SetLanguage();
 
+    // Tells the player something about a choice made in this window (a game server that does
+    // not answer), in this window, until it closes or the next choice is made.
+    void showNotice(const QString& text);
+    QLabel* Text_Notice() const { return m_textNotice; }
+
 Q_SIGNALS:
     // The user picked a language; the interface texts are already switched to it.
     void languageChanged(qint32 langid);
@@ -120,6 +125,7 @@ private:
     QLabel* m_textDriveType;
     QLabel* m_textCheckType;
     QLabel* m_textRateLimit;
+    QLabel* m_textNotice;
     QComboBox* m_boxLanguage;
     QCheckBox* m_checkAutoclose;
     QComboBox* m_boxProxy;

@@ -50,6 +50,7 @@ QString checkBoxStyle(const SettingsControlColors& c) {
                           "QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid %3;"
                           " border-radius: 3px; background: %2; }"
                           "QCheckBox::indicator:hover { border-color: %1; }"
+                          "QCheckBox::indicator:focus { border: 2px solid %1; }"
                           "QCheckBox::indicator:checked { background: qradialgradient(cx:0.5, cy:0.5, radius:0.7,"
                           " fx:0.5, fy:0.5, stop:0 %1, stop:0.55 %1, stop:0.56 %2, stop:1 %2); }"
                           "QCheckBox::indicator:disabled { border-color: %4; }")

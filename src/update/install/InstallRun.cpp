@@ -140,8 +140,10 @@ void InstallRun::unpackingStarted(int index) {
 
 void InstallRun::fileDone(const InstallResult& result) {
     FileState& file = m_files[size_t(result.index)];
-    changeFile(file, [](FileState& finished) { finished.done = true; });
-    file.result = result;
+    changeFile(file, [&](FileState& finished) {
+        finished.done = true;
+        finished.result = result;
+    });
     reportInOrder();
 }
 
@@ -187,10 +189,11 @@ void InstallRun::showFront() {
         m_run.view.setFileProgress(0, file.length);
 }
 
-// Every file counts by its size: a finished one whole, one in flight by its share of bytes.
+// Every file counts by its size: an installed one whole, one in flight by its share of bytes,
+// a failed one not at all, so that the bar shows what the client holds.
 qint64 InstallRun::doneWeight(const FileState& file) {
     if (file.done)
-        return file.weight;
+        return file.result && file.result->installed ? file.weight : 0;
     if (file.length <= 0)
         return 0;
     return qint64(double(file.weight) * double(file.received) / double(file.length));

@@ -16,14 +16,20 @@ QString withNumber(const QString& text, const QString& number) {
 } // namespace
 
 QString FailureTexts::filesFailed(const QString& configured, int count) {
-    if (!configured.isEmpty())
-        return withNumber(configured, QString::number(count));
-    return count == 1 ? QStringLiteral("1 file could not be updated.")
-                      : QStringLiteral("%1 files could not be updated.").arg(count);
+    return withNumber(configured.isEmpty() ? filesFailedDefault(count) : configured, QString::number(count));
+}
+
+QString FailureTexts::filesFailedDefault(int count) {
+    return count == 1 ? QStringLiteral("%1 file could not be updated.")
+                      : QStringLiteral("%1 files could not be updated.");
+}
+
+QString FailureTexts::diskFullDefault() {
+    return QStringLiteral("The disk is full: %1 needed, %2 free.");
 }
 
 QString FailureTexts::diskFull(const QString& configured, qint64 bytesNeeded, qint64 bytesFree) {
-    const QString text = configured.isEmpty() ? QStringLiteral("The disk is full: %1 needed, %2 free.") : configured;
+    const QString text = configured.isEmpty() ? diskFullDefault() : configured;
     return withNumber(text, byteSizeText(static_cast<double>(bytesNeeded)))
         .replace(QStringLiteral("%2"), byteSizeText(static_cast<double>(bytesFree)));
 }

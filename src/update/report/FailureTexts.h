@@ -11,6 +11,11 @@ namespace kaldoria::update {
 struct FailureTexts {
     static QString filesFailed(const QString& configured, int count);
     static QString diskFull(const QString& configured, qint64 bytesNeeded, qint64 bytesFree);
+
+    // The English defaults with their placeholders: the singular or plural of filesFailed for
+    // `count`, and diskFull.
+    static QString filesFailedDefault(int count);
+    static QString diskFullDefault();
 };
 
 } // namespace kaldoria::update

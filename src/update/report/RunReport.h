@@ -38,12 +38,14 @@ public:
     bool listMissing() const { return m_listMissing; }
 
     // The status at the end of a check: the text `successEntry` when no file failed since
-    // `failuresBefore` files had failed, otherwise how many failed, in the status line and
-    // the message panel.
+    // `failuresBefore` files had failed, otherwise how many failed (or, when the disk ran
+    // full, that it is full) in the status line and the message panel; then the view's state
+    // of the client (UpdateView::showRunEnd).
     void reportOutcome(startup::TextEntry successEntry, int failuresBefore);
     // Why a download failed, for a log line; a full disk is also told to the player.
     QString downloadFailure(const download::DownloadFailure& failure);
-    // Tells the player that the disk is full, once per run.
+    // Tells the player that the disk is full, once per run; the end of the run tells it again
+    // (a full disk is why files failed, so it is not to be overwritten by their count).
     void reportDiskFull(const platform::DiskShortage& shortage);
 
 private:
@@ -51,7 +53,8 @@ private:
     std::function<void(const QString&)> m_log;
     int m_failedFiles = 0;
     bool m_listMissing = false;
-    bool m_diskFullShown = false;
+    // What the player was told of a full disk in this run; empty when it did not run full.
+    QString m_diskFull;
 };
 
 } // namespace kaldoria::update

@@ -7,6 +7,18 @@
 
 namespace kaldoria::update {
 
+// How a check or an update ended, for the state the view keeps afterwards.
+struct RunEnd {
+    // Client files this check or update could not update.
+    int failedFiles = 0;
+    // What the player is told of a full disk met in this run (with the bytes needed and
+    // free); empty when the disk did not run full.
+    QString diskFull{};
+
+    // Every file is in place: the client is ready to play.
+    bool complete() const { return failedFiles == 0; }
+};
+
 // What the update workflow needs of its window. The widget window implements it with its
 // controls, the headless mode with a terminal. Every call takes effect (and is painted)
 // at once; the workflow calls it on the user-interface thread only.
@@ -43,6 +55,10 @@ public:
         Q_UNUSED(subject);
         Q_UNUSED(reason);
     }
+
+    // A check or an update has ended; a view that keeps a state between runs shows whether
+    // it left the client complete.
+    virtual void showRunEnd(const RunEnd& end) { Q_UNUSED(end); }
 
     // The window's position to save; none when there is no window.
     virtual std::optional<QPoint> windowPosition() const { return std::nullopt; }

@@ -208,3 +208,52 @@ TEST_F(ImageButtonTest, ClickHandlerMayDeleteTheButton) {
     EXPECT_EQ(button, nullptr);
     EXPECT_EQ(events, (QStringList{u"down 3,3"_qs, u"click"_qs}));
 }
+
+// A click that runs a long job disables the button meanwhile, and the pointer leaves during
+// it: enabled again, the button shows its normal image, not the hover or released one.
+TEST_F(ImageButtonTest, PointerThatLeftDuringALongClickLeavesTheNormalImage) {
+    setAllImages();
+    QObject::connect(button, &TImageButton::OnClick, [this] {
+        button->setEnabled(false);
+        QTest::mouseMove(&window, QPoint(300, 250));
+        button->setEnabled(true);
+    });
+    QTest::mouseMove(&window, QPoint(30, 30));
+    ASSERT_EQ(shown(), kOver);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(events.contains(u"click"_qs));
+    EXPECT_EQ(shown(), kNormal);
+}
+
+// Tab gives the button the focus, which it shows; Space and Enter click it while it is enabled.
+TEST_F(ImageButtonTest, KeyboardFocusIsShownAndSpaceOrEnterClick) {
+    setAllImages();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(button->focusPolicy(), Qt::TabFocus);
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+    const QImage focused = button->grab().toImage();
+    EXPECT_NE(focused.pixel(2, 2), kNormal) << "the focus frame";
+    EXPECT_EQ(focused.pixel(10, 10), kNormal);
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_A})
+        QTest::keyClick(button, key);
+    EXPECT_EQ(events, (QStringList{u"click"_qs, u"click"_qs, u"click"_qs}));
+    button->setEnabled(false);
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(events.size(), 3);
+}
+
+// A subdued button draws its pictures grey and still clicks.
+TEST_F(ImageButtonTest, SubduedButtonIsGreyAndStillWorks) {
+    setAllImages();
+    button->setSubdued(true);
+    const QRgb grey = shown();
+    EXPECT_NE(grey, kNormal);
+    EXPECT_EQ(qRed(grey), qGreen(grey));
+    EXPECT_EQ(qGreen(grey), qBlue(grey));
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_TRUE(events.contains(u"click"_qs));
+    button->setSubdued(false);
+    EXPECT_EQ(shown(), kUp);
+}

@@ -27,4 +27,16 @@ TEST(FailureSummaryTest, CountsEachFileOnceAndNamesTheFirstFew) {
     }
 }
 
+// A full disk is told first, as the cause; clearing the summary for a new run drops it.
+TEST(FailureSummaryTest, TheCauseLeadsTheMessage) {
+    FailureSummary summary;
+    summary.add(QStringLiteral("\\a.dat"));
+    summary.setCause(QStringLiteral("The disk is full: 2.0 MiB needed, 0 B free."));
+    EXPECT_EQ(summary.message({}),
+              QStringLiteral("The disk is full: 2.0 MiB needed, 0 B free.\n1 file could not be updated.\n\\a.dat"));
+    summary.clear();
+    summary.add(QStringLiteral("\\a.dat"));
+    EXPECT_EQ(summary.message({}), QStringLiteral("1 file could not be updated.\n\\a.dat"));
+}
+
 } // namespace kaldoria::mainwindow

@@ -49,4 +49,40 @@ TEST(ShownTextTranslatorTest, StatusLinesAreRewrittenFromTheSameTextOfTheNewLang
         EXPECT_EQ(translator.translate(QString::fromUtf8(shown)), QString::fromUtf8(expected)) << shown;
 }
 
+// The failure texts that a language leaves out are the launcher's English defaults: a line
+// written from one is carried into a language that has the text, and back, line by line and
+// after a prefix.
+TEST(ShownTextTranslatorTest, FailureLinesFromTheEnglishDefaultsFollowTheLanguage) {
+    InterfaceTexts.fill(QString());
+    setText(TextEntry::TotalPrefix, "Total: ");
+    ShownTextTranslator english;
+    english.remember();
+    setText(TextEntry::TotalPrefix, "Gesamt: ");
+    setText(TextEntry::FilesFailed, "%1 Dateien fehlen.");
+    setText(TextEntry::DiskFull, "Voll: %1 gebraucht, %2 frei.");
+    setText(TextEntry::UpdateIncomplete, "Unvollständig.");
+    ShownTextTranslator german;
+    german.remember();
+
+    const std::pair<const char*, const char*> toGerman[] = {
+        {"Total: 173 files could not be updated.", "Gesamt: 173 Dateien fehlen."},
+        {"1 file could not be updated.\n\\a.dat", "1 Dateien fehlen.\n\\a.dat"},
+        {"The disk is full: 2.0 MiB needed, 12 KiB free.\n3 files could not be updated.",
+         "Voll: 2.0 MiB gebraucht, 12 KiB frei.\n3 Dateien fehlen."},
+        {"The update is incomplete: the game may not run as it should.", "Unvollständig."},
+    };
+    for (const auto& [shown, expected] : toGerman)
+        EXPECT_EQ(english.translate(QString::fromUtf8(shown)), QString::fromUtf8(expected)) << shown;
+
+    InterfaceTexts.fill(QString());
+    setText(TextEntry::TotalPrefix, "Total: ");
+    const std::pair<const char*, const char*> toEnglish[] = {
+        {"Gesamt: 1 Dateien fehlen.", "Total: 1 file could not be updated."},
+        {"Voll: 2.0 MiB gebraucht, 12 KiB frei.", "The disk is full: 2.0 MiB needed, 12 KiB free."},
+        {"Unvollständig.", "The update is incomplete: the game may not run as it should."},
+    };
+    for (const auto& [shown, expected] : toEnglish)
+        EXPECT_EQ(german.translate(QString::fromUtf8(shown)), QString::fromUtf8(expected)) << shown;
+}
+
 } // namespace kaldoria::mainwindow

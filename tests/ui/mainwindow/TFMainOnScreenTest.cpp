@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include "HangingListener.h"
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
@@ -41,8 +43,11 @@ TEST_F(TFMainOnScreenTest, FadeReachesTheDisplayWhateverTheCycleDoes) {
     if (QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
         GTEST_SKIP() << "needs xprop (Debian package x11-utils) to read the window's opacity";
     const QString fade = QStringLiteral("[mainwindow]\nfadeeffect=true\n");
+    testsupport::HangingListener silent;
+    ASSERT_NE(silent.port(), 0);
     const QString silentProxy =
-        fade + QStringLiteral("[gameproxys]\nuseproxy=true\nport=1\nproxy=Silent|127.0.0.1|silent.ini\n");
+        fade +
+        QStringLiteral("[gameproxys]\nuseproxy=true\nport=%1\nproxy=Silent|127.0.0.1|silent.ini\n").arg(silent.port());
     TFMain::Timings probing;
     probing.mainTimer = 0;
     const struct {

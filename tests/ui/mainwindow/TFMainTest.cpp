@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include "HangingListener.h"
+
 #include "platform/TerminateRequest.h"
 #include "startup/InterfaceTexts.h"
 #include "ui/skinapply/ElementApply.h"
@@ -7,6 +9,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSet>
 #include <QTcpServer>
 #include <QTest>
 #include <QTextBrowser>
@@ -44,7 +47,14 @@ void sendMouse(QWidget& window, QEvent::Type type, Qt::MouseButton button, QPoin
 
 } // namespace
 
-class TFMainTest : public WindowFixture {};
+class TFMainTest : public WindowFixture {
+protected:
+    static TFMain::Timings fastTimings() {
+        TFMain::Timings timings = idleTimings();
+        timings.message = {1, 50};
+        return timings;
+    }
+};
 
 TEST_F(TFMainTest, EveryCloseActionSavesTheSettingsLinesAndEndsTheProgram) {
     const std::pair<const char*, std::function<void(TFMain&)>> paths[] = {
@@ -361,13 +371,20 @@ TEST_F(TFMainTest, PickingALanguageRelabelsTheMainWindowBeforeTheSettingsClose) 
     EXPECT_EQ(window.LangConst(), 1031);
 }
 
-TEST_F(TFMainTest, PickedProxyIsProbedAtOnceWithoutFreezingTheWindows) {
-    TFMain& window = makeWindows(configText(QStringLiteral("[gameproxys]\nuseproxy=true\nport=1\n"
-                                                           "proxy=Silent|127.0.0.1|silent.ini\n")));
+// A game server picked in the settings window is probed at once while both windows keep
+// running; that it does not answer is told in the settings window, in front, not behind it.
+TEST_F(TFMainTest, PickedProxyIsProbedAtOnceAndItsSilenceToldInTheSettingsWindow) {
+    testsupport::HangingListener silent;
+    ASSERT_NE(silent.port(), 0);
+    TFMain& window = makeWindows(configText(QStringLiteral("[gameproxys]\nuseproxy=true\nport=%1\n"
+                                                           "proxy=Silent|127.0.0.1|silent.ini\n")
+                                                .arg(silent.port())));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QString statusWhileOpen;
-    QString messageWhileOpen;
+    QString noticeWhileOpen;
+    bool noticeShown = false;
+    bool mainMessageShown = true;
     bool settingsOpen = false;
     int ticksDuringProbe = 0;
     QTimer::singleShot(0, m_settings, [&] {
@@ -378,17 +395,140 @@ TEST_F(TFMainTest, PickedProxyIsProbedAtOnceWithoutFreezingTheWindows) {
         Q_EMIT m_settings->Box_Proxy()->activated(1);
         tick.stop();
         statusWhileOpen = window.Text_Status()->text();
-        messageWhileOpen = window.MsgPanel()->MsgLabel()->text();
+        noticeWhileOpen = m_settings->Text_Notice()->text();
+        noticeShown = m_settings->Text_Notice()->isVisibleTo(m_settings);
+        mainMessageShown = window.MsgPanel()->isVisible() || window.MsgPanel()->isOpening();
         settingsOpen = m_settings->isVisible();
         QTest::mouseClick(m_settings->Button_Ok(), Qt::LeftButton);
     });
     window.Button_ConfigClick();
     EXPECT_TRUE(settingsOpen);
     EXPECT_EQ(statusWhileOpen, QStringLiteral("Proxy silent EN"));
-    EXPECT_EQ(messageWhileOpen, QStringLiteral("Proxy silent EN"));
+    EXPECT_TRUE(noticeShown);
+    EXPECT_EQ(noticeWhileOpen, QStringLiteral("\u26A0 Proxy silent EN"));
+    EXPECT_FALSE(mainMessageShown) << "nothing opens behind the settings window";
     EXPECT_GT(ticksDuringProbe, 0) << "the windows kept running while the proxy was probed";
     EXPECT_EQ(window.workflow().settings().selProxy, QStringLiteral("Silent"));
     EXPECT_EQ(window.workflow().proxyIdx(), 1);
+}
+
+// The window takes the keyboard: Tab moves among its buttons, the box and an open message's
+// buttons (never to the invisible button), Escape closes a message, Enter starts the game when
+// it can be started (here there is none to start, which it says).
+TEST_F(TFMainTest, TabEnterAndEscapeWorkTheMainWindow) {
+    TFMain& window = makeWindows(configText(), fastTimings());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.MsgPanel()->showError(QStringLiteral("a message"), QStringLiteral("Retry"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.MsgPanel()->isOpen(); }));
+    QSet<QWidget*> reached;
+    for (int i = 0; i < 12; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : &window, Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        reached << QApplication::focusWidget();
+    }
+    EXPECT_FALSE(reached.contains(window.HiddenButton()));
+    for (QWidget* control : std::initializer_list<QWidget*>{window.Button_Config(), window.Button_Minimize(),
+                                                            window.Button_Close(), window.MsgPanel()->actionButton()})
+        EXPECT_TRUE(reached.contains(control)) << control->metaObject()->className();
+
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.MsgPanel()->isVisible());
+
+    window.setStartButtonEnabled(true);
+    QTest::keyClick(&window, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.MsgPanel()->isVisible(); }));
+    EXPECT_EQ(window.MsgPanel()->MsgLabel()->text(),
+              QStringLiteral("There is no game to start: system/kd.exe is missing."));
+    EXPECT_FALSE(platform::TerminateRequest::isRequested());
+}
+
+// The settings window opens with the keyboard on its first choice, and Escape closes it
+// without its choices: a language picked in it is taken back in both windows.
+TEST_F(TFMainTest, EscapeCancelsTheSettingsAndTakesThePickedLanguageBack) {
+    TFMain& window = makeWindows(configText());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const bool autoCloseBefore = window.workflow().settings().autoClose;
+    bool focusShown = false;
+    QString labelWhileOpen;
+    QTimer::singleShot(0, m_settings, [&] {
+        focusShown = m_settings->focusWidget() == m_settings->Box_Language();
+        m_settings->Box_Language()->setCurrentIndex(1);
+        Q_EMIT m_settings->Box_Language()->activated(1);
+        m_settings->Check_Autoclose()->setChecked(!autoCloseBefore);
+        labelWhileOpen = window.Text_LangBoxDescription()->text();
+        QTest::keyClick(m_settings, Qt::Key_Escape);
+    });
+    window.Button_ConfigClick();
+    EXPECT_TRUE(focusShown);
+    EXPECT_EQ(labelWhileOpen, QStringLiteral("Client language DE"));
+    EXPECT_EQ(m_settings->result(), QDialog::Rejected);
+    EXPECT_EQ(window.LangConst(), 1033);
+    EXPECT_EQ(window.Text_LangBoxDescription()->text(), QStringLiteral("Client language EN"));
+    EXPECT_EQ(window.Button_StartGame()->toolTip(), QStringLiteral("Start the game EN"));
+    EXPECT_EQ(window.workflow().settings().autoClose, autoCloseBefore);
+}
+
+// A language switch carries the status, the total line and an open message, failure texts
+// from the launcher's English defaults included, into the new language and back; back in a
+// language that leaves its own texts out, the settings window shows the English defaults.
+TEST_F(TFMainTest, LanguageSwitchCarriesFailureLinesAndTheOpenMessageBothWays) {
+    TFMain& window = makeWindows(configText() + QStringLiteral("26=%1 Dateien fehlen.\n29=Automatisch\n36=Nochmal\n"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.setStatusText(QStringLiteral("3 files could not be updated."));
+    window.setTotalText(QStringLiteral("Total:  EN3 files could not be updated."));
+    window.MsgPanel()->showError(QStringLiteral("3 files could not be updated.\n\\data\\a.dat"),
+                                 QStringLiteral("Retry"));
+    const auto pick = [&](int index) {
+        QTimer::singleShot(0, m_settings, [&, index] {
+            m_settings->Box_Language()->setCurrentIndex(index);
+            Q_EMIT m_settings->Box_Language()->activated(index);
+            QTest::mouseClick(m_settings->Button_Ok(), Qt::LeftButton);
+        });
+        window.Button_ConfigClick();
+    };
+    pick(1);
+    EXPECT_EQ(window.Text_Status()->text(), QStringLiteral("3 Dateien fehlen."));
+    EXPECT_EQ(window.Text_StatusTotal()->text(), QStringLiteral("Total:  DE3 Dateien fehlen."));
+    EXPECT_EQ(window.MsgPanel()->MsgLabel()->text(), QStringLiteral("3 Dateien fehlen.\n\\data\\a.dat"));
+    EXPECT_EQ(window.MsgPanel()->actionButton()->text(), QStringLiteral("Nochmal"));
+    EXPECT_EQ(m_settings->Box_Proxy()->itemText(0), QStringLiteral("Automatisch"));
+
+    pick(0);
+    EXPECT_EQ(window.Text_Status()->text(), QStringLiteral("3 files could not be updated."));
+    EXPECT_EQ(window.Text_StatusTotal()->text(), QStringLiteral("Total:  EN3 files could not be updated."));
+    EXPECT_EQ(window.MsgPanel()->MsgLabel()->text(), QStringLiteral("3 files could not be updated.\n\\data\\a.dat"));
+    EXPECT_EQ(window.MsgPanel()->actionButton()->text(), QStringLiteral("Retry"));
+    EXPECT_EQ(m_settings->Box_Proxy()->itemText(0), QStringLiteral("Auto"));
+}
+
+// The total line carries the bytes of the file in download and their rate, as the terminal
+// shows them, until the download ends.
+TEST_F(TFMainTest, TotalLineShowsTheBytesAndRateOfTheDownload) {
+    TFMain& window = makeWindows(configText());
+    window.setTotalText(QStringLiteral("Total:  EN10%"));
+    window.setFileProgress(1024 * 1024, 4 * 1024 * 1024);
+    EXPECT_EQ(window.Text_StatusTotal()->text(), QStringLiteral("Total:  EN10%   1.0 MiB / 4.0 MiB  0 B/s"));
+    window.setStepProgress(0, 0);
+    EXPECT_EQ(window.Text_StatusTotal()->text(), QStringLiteral("Total:  EN10%"));
+}
+
+// The tray shows a clear icon of its own, not the whole window shrunk.
+TEST_F(TFMainTest, TrayIconIsNotTheWindowShrunk) {
+    TFMain& window = makeWindows(configText());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage icon = window.TrayIcon()->icon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(icon.isNull());
+    const QImage shrunk = m_skin->MainWindow.BackGroundImage.image.scaled(64, 64, Qt::KeepAspectRatio)
+                              .convertToFormat(QImage::Format_ARGB32);
+    EXPECT_NE(icon, shrunk);
+    EXPECT_EQ(qAlpha(icon.pixel(0, 0)), 0) << "a disc, not a picture";
+    EXPECT_EQ(qAlpha(icon.pixel(32, 32)), 255);
 }
 
 } // namespace kaldoria::mainwindow

@@ -43,6 +43,29 @@ bool usable(const QWidget* button) {
     return button->isVisible() && button->isEnabled();
 }
 
+// Whether the start button was usable at any status the window painted while armed: the status
+// label is painted at once whenever it changes, so every step of a check or update is seen.
+class StartButtonWatch : public QObject {
+public:
+    explicit StartButtonWatch(TFMain& window) : m_window(window) { window.Text_Status()->installEventFilter(this); }
+
+    bool armed = false;
+    int statusesSeen = 0;
+    bool usableSeen = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (armed && event->type() == QEvent::Paint) {
+            ++statusesSeen;
+            usableSeen = usableSeen || m_window.Button_StartGame()->isEnabled();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TFMain& m_window;
+};
+
 } // namespace
 
 class TFMainUpdateTest : public WindowFixture {
@@ -167,8 +190,9 @@ TEST_F(TFMainUpdateTest, DownloadsGoOnWhileTheSettingsWindowIsOpen) {
 }
 
 // The update server stops while files are downloading: the window does not claim that the
-// client is up to date. It keeps a message naming the failures until the player closes it,
-// offers to try again, and lets the full check run at once.
+// client is up to date. Its status says the update is incomplete, the total line how many
+// files failed, and the start button, still usable, is subdued. It keeps a message naming the
+// failures until the player closes it, offers to try again, and lets the full check run at once.
 TEST_F(TFMainUpdateTest, ServerGoneDuringTheUpdateLeavesAMessageThatStaysWithRetryAndTheFullCheck) {
     testsupport::UpdateServerFolder folder;
     for (int i = 0; i < 5; ++i)
@@ -191,9 +215,19 @@ TEST_F(TFMainUpdateTest, ServerGoneDuringTheUpdateLeavesAMessageThatStaysWithRet
     const int failed = window.workflow().failedFiles();
     ASSERT_GT(failed, 0);
     EXPECT_NE(window.Text_Status()->text(), QStringLiteral("Update done EN"));
-    EXPECT_TRUE(window.Text_Status()->text().contains(QStringLiteral("could not be updated")));
-    EXPECT_FALSE(window.controls().Text_StatusTotal->text().contains(QStringLiteral("100%")))
+    // The game can still be started, but the start button does not look like that of a
+    // finished update, and says why.
+    EXPECT_FALSE(window.runEnd().complete());
+    EXPECT_TRUE(window.Button_StartGame()->isEnabled());
+    EXPECT_TRUE(window.Button_StartGame()->subdued());
+    EXPECT_EQ(window.Button_StartGame()->toolTip(),
+              QStringLiteral("The update is incomplete: the game may not run as it should."));
+    EXPECT_EQ(window.Text_Status()->text(),
+              QStringLiteral("The update is incomplete: the game may not run as it should."));
+    EXPECT_TRUE(window.controls().Text_StatusTotal->text().contains(QStringLiteral("could not be updated")))
         << window.controls().Text_StatusTotal->text().toStdString();
+    // Failed files are not progress: the total bar shows what was installed.
+    EXPECT_LT(window.controls().ProgressBar_Total->position(), window.controls().ProgressBar_Total->max());
 
     outlastNoticePeriod(timings);
     EXPECT_TRUE(window.MsgPanel()->isVisible()) << "the message stays until it is closed";
@@ -221,17 +255,28 @@ TEST_F(TFMainUpdateTest, RetryAfterAFailedFileRunsTheUpdateAgain) {
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.cycleEnded(); }, 60000));
     EXPECT_EQ(readClient(QStringLiteral("data/kept.dat")), QByteArray("kept"));
-    EXPECT_EQ(window.Text_Status()->text(), QStringLiteral("1 file could not be updated."));
+    EXPECT_EQ(window.Text_Status()->text(),
+              QStringLiteral("The update is incomplete: the game may not run as it should."));
+    EXPECT_EQ(window.Text_StatusTotal()->text(), QStringLiteral("Total:  EN1 file could not be updated."));
     EXPECT_EQ(window.MsgPanel()->MsgLabel()->text(), QStringLiteral("1 file could not be updated.\n\\data\\late.dat"));
+
+    EXPECT_TRUE(window.Button_StartGame()->subdued());
 
     ASSERT_TRUE(folder.publish(m_server.path()));
     QPushButton* retry = retryButton(window);
     ASSERT_NE(retry, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return retry->isVisible(); }));
+    StartButtonWatch watch(window);
+    watch.armed = true;
     QTest::mouseClick(retry, Qt::LeftButton);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return window.Text_Status()->text() == QStringLiteral("Update done EN"); }, 60000))
         << window.Text_Status()->text().toStdString();
+    watch.armed = false;
+    EXPECT_GT(watch.statusesSeen, 1);
+    EXPECT_FALSE(watch.usableSeen) << "the start button waits while the retry runs";
+    EXPECT_TRUE(window.Button_StartGame()->isEnabled());
+    EXPECT_FALSE(window.Button_StartGame()->subdued()) << "the client is complete again";
     EXPECT_EQ(readClient(QStringLiteral("data/late.dat")), QByteArray("arrives late"));
     EXPECT_EQ(window.controls().Text_StatusTotal->text(), QStringLiteral("Total:  EN100%"));
     EXPECT_FALSE(window.MsgPanel()->isVisible());
@@ -239,7 +284,7 @@ TEST_F(TFMainUpdateTest, RetryAfterAFailedFileRunsTheUpdateAgain) {
 
 // The downloader serves one check or update at a time: the check-all button cannot be used
 // while the start-up update runs (a click then changes nothing), and it is usable again after
-// the update and after every full check.
+// the update and after every full check. The start button waits while a full check runs.
 TEST_F(TFMainUpdateTest, CheckFilesIsUsableOnlyBetweenChecksAndUpdates) {
     testsupport::UpdateServerFolder folder;
     const QByteArray big = testsupport::UpdateServerFolder::noise(600000, 7);
@@ -275,13 +320,20 @@ TEST_F(TFMainUpdateTest, CheckFilesIsUsableOnlyBetweenChecksAndUpdates) {
     EXPECT_EQ(readClient(QStringLiteral("data/big.dat")), big);
     EXPECT_EQ(readClient(QStringLiteral("data/other.dat")), QByteArray("old")) << "no full check ran";
 
+    StartButtonWatch watch(window);
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(usable(checkAll)) << "round " << round;
+        ASSERT_TRUE(window.Button_StartGame()->isEnabled());
+        watch.armed = true;
         QTest::mouseClick(checkAll, Qt::LeftButton);
+        watch.armed = false;
         EXPECT_EQ(window.Text_Status()->text(), QStringLiteral("Check done EN")) << "round " << round;
         EXPECT_EQ(readClient(QStringLiteral("data/other.dat")), QByteArray("not required"));
     }
     EXPECT_TRUE(usable(checkAll));
+    EXPECT_GT(watch.statusesSeen, 2);
+    EXPECT_FALSE(watch.usableSeen) << "the start button waits while a full check runs";
+    EXPECT_TRUE(window.Button_StartGame()->isEnabled());
 }
 
 // Small files finish between two progress reports; the one-file bar still shows each of them

@@ -5,6 +5,7 @@
 #include "demoskin/SceneryArt.h"
 #include "skin/ColorKeyOutline.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -35,13 +36,34 @@ QRegion outlineOf(const QPainterPath& shape) {
     return skin::colorKeyOutline(mask);
 }
 
-void drawLogo(QPainter& p) {
+// The game's name, centred above the subtitle.
+QPainterPath logoText() {
     QFont font = serif(60);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 7);
     QPainterPath text;
     text.addText(0, 0, font, QStringLiteral("KALDORIA"));
     const QRectF box = text.boundingRect();
     text.translate(QPointF(kWindow.width() / 2.0, 112) - box.center());
+    return text;
+}
+
+const QRectF kSubtitleLine(0, 150, kWindow.width(), 18);
+const QString kSubtitle = QStringLiteral("GAME  LAUNCHER");
+
+QFont subtitleFont() {
+    QFont small = sans(12);
+    small.setLetterSpacing(QFont::AbsoluteSpacing, 6);
+    return small;
+}
+
+// Where the subtitle's letters stand.
+QRectF subtitleText() {
+    const QFontMetricsF metrics(subtitleFont());
+    return metrics.boundingRect(kSubtitleLine, Qt::AlignCenter, kSubtitle);
+}
+
+void drawLogo(QPainter& p) {
+    const QPainterPath text = logoText();
     // A warm glow, then the gold letters with a dark rim.
     for (int width : {22, 14, 8}) {
         p.setPen(QPen(QColor(255, 190, 90, 14 + (22 - width) * 2), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -58,12 +80,9 @@ void drawLogo(QPainter& p) {
     p.setBrush(gold);
     p.drawPath(text);
 
-    QFont small = sans(12);
-    small.setLetterSpacing(QFont::AbsoluteSpacing, 6);
-    p.setFont(small);
+    p.setFont(subtitleFont());
     p.setPen(QColor(232, 200, 130));
-    const QRectF subtitle(0, 150, kWindow.width(), 18);
-    p.drawText(subtitle, Qt::AlignCenter, QStringLiteral("GAME  LAUNCHER"));
+    p.drawText(kSubtitleLine, Qt::AlignCenter, kSubtitle);
     drawDivider(p, 196, 282, 159);
     drawDivider(p, 518, 604, 159);
 }
@@ -182,7 +201,8 @@ MainWindowArt drawMainWindow() {
     QPainter p(&bg);
     p.setRenderHint(QPainter::Antialiasing);
     p.setClipPath(shape);
-    drawNightSky(p, QRectF(0, 0, kWindow.width(), 200), 220, 2024, QRectF(kTitle));
+    drawNightSky(p, QRectF(0, 0, kWindow.width(), 200), 220, 2024,
+                 {QRectF(kTitle), logoText().boundingRect(), subtitleText()});
     drawMoon(p, QPointF(652, 82), 24);
     drawMountains(p, QRectF(0, 96, kWindow.width(), 104));
     drawLogo(p);

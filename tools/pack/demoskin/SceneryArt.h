@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPainter>
 #include <QRectF>
 
@@ -7,9 +8,9 @@ namespace kaldoria::pack::demoskin {
 
 // Pieces of scenery shared by both windows of the demo skin.
 
-// A night sky from deep blue to a violet horizon, with stars. A star that would fall on
-// `keepClear` (a line of text) is moved below it, far enough not to read as part of a letter.
-void drawNightSky(QPainter& p, const QRectF& area, int starCount, quint32 seed, const QRectF& keepClear);
+// A night sky from deep blue to a violet horizon, with stars. No star falls on or near the
+// areas of `keepClear` (lines of text), where it would read as part of a letter.
+void drawNightSky(QPainter& p, const QRectF& area, int starCount, quint32 seed, const QList<QRectF>& keepClear);
 
 // A glowing full moon.
 void drawMoon(QPainter& p, const QPointF& centre, qreal radius);
