@@ -32,6 +32,15 @@ struct FetchJob {
     // its target, so that a later fetch into the same path takes up where it ended, from
     // whichever server, when that server's validator of the file is the one recorded.
     bool resumable = false;
+    // What names the bytes the caller expects at the address (the list's digest of the file);
+    // a resumable file's control file keeps it, and bytes that an earlier fetch left under
+    // another name are of another version of the file and are not taken up. Empty when the
+    // caller knows none.
+    QByteArray contentKey{};
+    // The file changes in place on the server (the list and its signature): every request asks
+    // the caches on its way to check with the server rather than answer from what they kept
+    // ("Cache-Control: no-cache", and "Pragma: no-cache" for HTTP/1.0 caches).
+    bool revalidate = false;
     // One of many small files (chunks of a patch): each costs a round trip more than its bytes,
     // so more of them are in flight at once (FetchOptions::smallFileConnections).
     bool small = false;

@@ -32,7 +32,8 @@ class ResumeFetchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_data = UpdateServerFolder::noise(int(kSize), 5);
-        writeServed(m_data, QDateTime::currentDateTime().addSecs(-100));
+        m_modified = QDateTime::currentDateTime().addSecs(-100);
+        writeServed(m_data, m_modified);
     }
 
     void writeServed(const QByteArray& data, const QDateTime& modified) {
@@ -68,7 +69,11 @@ protected:
         m_port = server->port();
         FetchReports reports;
         auto fetcher = engine(reports);
-        fetcher->fetch({.id = 0, .url = server->url(QStringLiteral("big.bin")), .path = target(), .resumable = true});
+        fetcher->fetch({.id = 0,
+                        .url = server->url(QStringLiteral("big.bin")),
+                        .path = target(),
+                        .resumable = true,
+                        .contentKey = m_contentKey});
         EXPECT_TRUE(reports.waitForReceived(0, m_data.size() / 3));
         if (stopServer) {
             server.reset();
@@ -109,7 +114,11 @@ protected:
         EXPECT_TRUE(server.start()) << server.errorText().toStdString();
         FetchReports reports;
         auto fetcher = engine(reports);
-        fetcher->fetch({.id = 0, .url = server.url(QStringLiteral("big.bin")), .path = target(), .resumable = true});
+        fetcher->fetch({.id = 0,
+                        .url = server.url(QStringLiteral("big.bin")),
+                        .path = target(),
+                        .resumable = true,
+                        .contentKey = m_contentKey});
         Second second;
         second.outcome = reports.waitForDone(1)[0];
         second.resumed = reports.resumedOf(0);
@@ -129,6 +138,9 @@ protected:
     QTemporaryDir m_targets;
     QTemporaryDir m_kept;
     QByteArray m_data;
+    QDateTime m_modified; // of the first version of the served file
+    // What the fetches name the file's content by, as the list's digest does.
+    QByteArray m_contentKey = QByteArrayLiteral("first");
     quint16 m_port = 0;
 };
 
@@ -188,7 +200,9 @@ TEST_F(ResumeFetchTest, FileChangedOnTheServerIsFetchedWhole) {
 }
 
 // A control file that is damaged, or does not fit the target, is no reason to
-// trust the target: the file is fetched whole, in exactly its own length of bytes.
+// trust the target: the file is fetched whole, in exactly its own length of bytes. So is one
+// left by a fetch of other content: the server may serve a new version under the validator of
+// the old one (here the same length and time), and only the caller knows it asks for another.
 TEST_F(ResumeFetchTest, ControlFileThatDoesNotFitStartsOver) {
     const auto rewrite = [this](const std::function<void(ResumeRecord&)>& change) {
         std::optional<ResumeRecord> record = ResumeRecord::load(control());
@@ -216,6 +230,12 @@ TEST_F(ResumeFetchTest, ControlFileThatDoesNotFitStartsOver) {
         {"every byte recorded", [&] { rewrite([](ResumeRecord& r) {
                                           r.written = {{0, r.length - 1}};
                                       }); }},
+        {"other content asked for",
+         [&] {
+             m_data = UpdateServerFolder::noise(int(kSize), 7);
+             writeServed(m_data, m_modified);
+             m_contentKey = QByteArrayLiteral("second");
+         }},
     };
     ASSERT_TRUE(interrupted(false));
     for (const auto& c : cases) {

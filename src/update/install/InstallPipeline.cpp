@@ -96,6 +96,7 @@ void InstallPipeline::fetchAttempt(InstallTask& task, int attempt) {
                     .path = task.packedPath,
                     .mirrors = task.mirrorAddresses,
                     .resumable = true,
+                    .contentKey = task.expectedMd5.toLower().toLatin1(),
                     .maxBytes = unpack::largestArchiveOf(task.record.Size)});
 }
 
