@@ -1,12 +1,19 @@
 #include "WorkflowFixture.h"
 
 #include "TestFiles.h"
+#include "VarnishServer.h"
 
 using kaldoria::testsupport::UpdateServerFolder;
+using kaldoria::testsupport::VarnishServer;
 
 namespace kaldoria::update {
 
 namespace {
+
+// The operator's advice for a server behind a cache: the list and its signature change in place
+// on every publish, so a cache must check with the server before it hands them out.
+const QString kListLocations =
+    QStringLiteral("location ~ ^/updater\\.(lst\\.kdz|sig)$ { add_header Cache-Control \"no-cache\"; }");
 
 const QStringList kNames = {QStringLiteral("\\data\\a.pak"), QStringLiteral("\\data\\b.pak"),
                             QStringLiteral("\\c.ini")};
@@ -33,6 +40,12 @@ QStringList requestsFor(const QStringList& log, const QString& path) {
 
 class WorkflowCacheTest : public WorkflowFixture {
 protected:
+    void expectVersion(char expected) const {
+        UpdateServerFolder folder = version(expected);
+        for (const QString& name : kNames)
+            EXPECT_EQ(readClient(UpdateServerFolder::serverPath(name)), folder.file(name).content)
+                << name.toStdString();
+    }
     QString archiveMd5(const QString& name) const {
         return UpdateServerFolder::md5(testsupport::readFileBytes(serverFile(UpdateServerFolder::serverPath(name)) +
                                                                   QStringLiteral(".kdz")))
@@ -64,6 +77,39 @@ TEST_F(WorkflowCacheTest, ListIsAskedFreshArchivesUnderTheirDigest) {
         const QString fileMd5 = UpdateServerFolder::md5(version('1').file(name).content).toLower();
         for (const QString& line : requestsFor(log, path + QStringLiteral(".kdc")))
             EXPECT_TRUE(line.contains(QStringLiteral("\"md5=%1\"").arg(fileMd5))) << line.toStdString();
+    }
+}
+
+// A caching proxy with its default rules between the launcher and the server, the server set
+// up as the operator's advice says: after a publish over the old folder, the next start sees the
+// new list and installs the new version, though the cache still holds every archive of the old
+// one under its old address.
+TEST_F(WorkflowCacheTest, PublishIsSeenThroughACacheAndNoStaleArchiveIsInstalled) {
+    if (!VarnishServer::available())
+        GTEST_SKIP() << "varnishd is not installed";
+    m_locations = kListLocations;
+    publish(version('1'));
+    VarnishServer cache(m_nginx->port());
+    ASSERT_TRUE(cache.start()) << cache.errorText().toStdString();
+    const QString config = configText({cache.url()});
+
+    makeWorkflow(config).RunUpdate();
+    ASSERT_EQ(m_workflow->failedFiles(), 0);
+    expectVersion('1');
+
+    publish(version('2'));
+    m_nginx->clearAccessLog();
+    m_view = RecordingView();
+    TUpdateWorkflow& workflow = makeWorkflow(config);
+    workflow.RunUpdate();
+    EXPECT_EQ(workflow.failedFiles(), 0);
+    expectVersion('2');
+    EXPECT_EQ(m_view.statuses.last(), text(5));
+    // Each new archive came from the server once, through the cache.
+    const QStringList log = m_nginx->accessLog();
+    for (const QString& name : kNames) {
+        const QString path = QLatin1Char('/') + UpdateServerFolder::serverPath(name) + QStringLiteral(".kdz");
+        EXPECT_EQ(requestsFor(log, path).size(), 1) << log.join(u'\n').toStdString();
     }
 }
 
