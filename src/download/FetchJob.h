@@ -63,6 +63,9 @@ struct FetchOutcome {
     qint64 length = 0;
     // The bytes of the file that each server sent, by server number (see FetchJob).
     std::vector<qint64> bytesFrom{};
+    // How often the file started again from its first byte because its length on the server
+    // changed between two of its ranges (see FetchEngine).
+    int changes = 0;
 
     bool ok() const { return failure.kind == DownloadFailure::Kind::None; }
 };
@@ -83,7 +86,9 @@ struct FetchOptions {
     // the answer; a longer file is fetched in further ranges of this size on every free
     // connection.
     qint64 rangeBytes = qint64(8) * 1024 * 1024;
-    // Attempts of one range (or of a file the server sends only whole) before the file fails.
+    // Attempts of one range (or of a file the server sends only whole) before the file fails;
+    // also how often a file whose length on the server changed under it starts again from
+    // its first byte.
     int attemptsPerRange = 3;
     // The throughput watchdog: a transfer that has received bytes for `slowGrace` and then,
     // over the last `slowWindow`, got less than `slowRate` bytes/s (lowered to `slowShare` of

@@ -76,6 +76,9 @@ public:
     // Starts again from an empty target with the first request of a fresh fetch, forgetting
     // what an earlier run left; the caller removes the control file first.
     void startOver();
+    // How often the file started over because the server's file changed while it arrived.
+    int changes() const { return m_changes; }
+    void countChange() { ++m_changes; }
 
     // The file's progress is worth a control file: a resumable job fetched in several ranges
     // from a server that names a validator.
@@ -131,6 +134,7 @@ private:
     qint64 m_recordedBytes = 0;
     std::chrono::steady_clock::time_point m_recordedAt = std::chrono::steady_clock::now();
     bool m_unconfirmed = false;
+    int m_changes = 0;
 };
 
 } // namespace kaldoria::download

@@ -144,6 +144,11 @@ void InstallPipeline::fetched(const download::FetchOutcome& outcome) {
     if (ChunkPatcher::owns(outcome.id))
         return postPatchStep([this, outcome] { m_patcher.fetched(outcome); });
     InstallTask& task = m_tasks[size_t(outcome.id)];
+    if (outcome.changes > 0) {
+        m_handlers.log(QStringLiteral("Download file: ") + task.record.Name.mid(1) +
+                       QStringLiteral(" changed on the server while it was fetched; fetched again from its start (%1)")
+                           .arg(outcome.changes));
+    }
     if (!outcome.ok()) {
         finish(task, {.reason = outcome.failure.describe(), .diskShortage = outcome.failure.diskShortage});
         return;
