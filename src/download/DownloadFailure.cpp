@@ -76,6 +76,13 @@ DownloadFailure DownloadFailure::transfer(const QString& message) {
     return failure;
 }
 
+DownloadFailure DownloadFailure::changed(const QString& message) {
+    DownloadFailure failure;
+    failure.kind = Kind::Changed;
+    failure.message = message;
+    return failure;
+}
+
 DownloadFailure DownloadFailure::oversized(qint64 maxBytes) {
     DownloadFailure failure;
     failure.kind = Kind::Oversized;
@@ -97,6 +104,8 @@ QString DownloadFailure::describe() const {
         return withDetail(QStringLiteral("certificate not trusted"), message);
     case Kind::Transfer:
         return withDetail(QStringLiteral("transfer failed"), message);
+    case Kind::Changed:
+        return withDetail(QStringLiteral("the file changed on the server while it was fetched"), message);
     case Kind::Oversized:
         return withDetail(QStringLiteral("answer refused"), message);
     case Kind::DiskFull:

@@ -21,6 +21,7 @@ struct DownloadFailure {
         Connect,     // the server could not be reached
         Certificate, // the server's TLS certificate is not trusted or does not name the host
         Transfer,    // the connection broke, the body fell short or did not match the range
+        Changed,     // the file's length on the server changed between two of its ranges
         Oversized,   // the answer announced or sent more bytes than the file may have
         DiskFull,    // the target did not fit on its disk
         LocalFile,   // the target could not be created or written for another reason
@@ -39,6 +40,7 @@ struct DownloadFailure {
     // A failed write or create of a local file, from its system error number.
     static DownloadFailure fromWriteError(int error, qint64 bytesNeeded, qint64 bytesFree);
     static DownloadFailure transfer(const QString& message);
+    static DownloadFailure changed(const QString& message);
     // An answer longer than the `maxBytes` the file may have.
     static DownloadFailure oversized(qint64 maxBytes);
 

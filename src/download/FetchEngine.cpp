@@ -68,6 +68,10 @@ private:
     void takeDigests();
     void restartWhole(FileAssembly& file);
     void startOver(FileAssembly& file);
+    // The server's file was replaced while this one arrived: what arrived is of the old one.
+    // It starts again from its first byte, until it did so `attemptsPerRange` times; then it
+    // fails with `failure` and nothing of it is kept.
+    void startOverChanged(const std::shared_ptr<FileAssembly>& file, const DownloadFailure& failure);
     // Ends the file's transfers, digest and control file, then resets it with `reset`.
     void beginAgain(FileAssembly& file, void (FileAssembly::*reset)());
     void endFile(const std::shared_ptr<FileAssembly>& file, DownloadFailure failure, const QByteArray& md5 = {},
@@ -362,6 +366,8 @@ void FetchEngine::Worker::retryOrEnd(const RangeTransfer& transfer, const Downlo
     const std::shared_ptr<FileAssembly> file = transfer.file;
     if (leaveServer(transfer, failure))
         return; // asked for again from where it stopped, on another server
+    if (failure.kind == Kind::Changed)
+        return startOverChanged(file, failure);
     FileAssembly::Range& range = file->ranges()[size_t(transfer.range)];
     if (mayHeal(failure) && ++range.failures < m_options.attemptsPerRange) {
         if (file->whole()) {
@@ -398,6 +404,13 @@ void FetchEngine::Worker::startOver(FileAssembly& file) {
         m_resumed(file.job().id, 0);
 }
 
+void FetchEngine::Worker::startOverChanged(const std::shared_ptr<FileAssembly>& file, const DownloadFailure& failure) {
+    if (file->changes() >= m_options.attemptsPerRange)
+        return endFile(file, failure);
+    file->countChange();
+    beginAgain(*file, &FileAssembly::startOver);
+}
+
 void FetchEngine::Worker::beginAgain(FileAssembly& file, void (FileAssembly::*reset)()) {
     removeTransfersOf(file);
     m_upkeep.forget(file);
@@ -417,6 +430,7 @@ void FetchEngine::Worker::endFile(const std::shared_ptr<FileAssembly>& file, Dow
     outcome.id = file->job().id;
     outcome.failure = std::move(failure);
     outcome.bytesFrom = m_servers.close(*file);
+    outcome.changes = file->changes();
     if (outcome.ok()) {
         outcome.md5 = md5;
         outcome.sha256 = sha256;

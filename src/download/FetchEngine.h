@@ -16,6 +16,10 @@ namespace kaldoria::download {
 // short transfer is asked for again from where it stopped; a file fails when one of its
 // ranges failed on every attempt, or at once on an answer that cannot heal (a 4xx status, a
 // full disk, an answer longer than the job's maxBytes, which is cut as soon as it passes it).
+// A file whose length on the server changes between two of its ranges (a later range answered
+// with another total length, or with 416) was replaced while it arrived: it starts again from
+// its first byte, up to attemptsPerRange times, and then fails (DownloadFailure::Changed)
+// keeping neither its target nor its control file.
 // With a rate limit, the transfers share one budget of bytes per second and take turns when it
 // is spent.
 //

@@ -32,6 +32,15 @@ struct FetchJob {
     // its target, so that a later fetch into the same path takes up where it ended, from
     // whichever server, when that server's validator of the file is the one recorded.
     bool resumable = false;
+    // What names the bytes the caller expects at the address (the list's digest of the file);
+    // a resumable file's control file keeps it, and bytes that an earlier fetch left under
+    // another name are of another version of the file and are not taken up. Empty when the
+    // caller knows none.
+    QByteArray contentKey{};
+    // The file changes in place on the server (the list and its signature): every request asks
+    // the caches on its way to check with the server rather than answer from what they kept
+    // ("Cache-Control: no-cache", and "Pragma: no-cache" for HTTP/1.0 caches).
+    bool revalidate = false;
     // One of many small files (chunks of a patch): each costs a round trip more than its bytes,
     // so more of them are in flight at once (FetchOptions::smallFileConnections).
     bool small = false;
@@ -54,6 +63,9 @@ struct FetchOutcome {
     qint64 length = 0;
     // The bytes of the file that each server sent, by server number (see FetchJob).
     std::vector<qint64> bytesFrom{};
+    // How often the file started again from its first byte because its length on the server
+    // changed between two of its ranges (see FetchEngine).
+    int changes = 0;
 
     bool ok() const { return failure.kind == DownloadFailure::Kind::None; }
 };
@@ -74,7 +86,9 @@ struct FetchOptions {
     // the answer; a longer file is fetched in further ranges of this size on every free
     // connection.
     qint64 rangeBytes = qint64(8) * 1024 * 1024;
-    // Attempts of one range (or of a file the server sends only whole) before the file fails.
+    // Attempts of one range (or of a file the server sends only whole) before the file fails;
+    // also how often a file whose length on the server changed under it starts again from
+    // its first byte.
     int attemptsPerRange = 3;
     // The throughput watchdog: a transfer that has received bytes for `slowGrace` and then,
     // over the last `slowWindow`, got less than `slowRate` bytes/s (lowered to `slowShare` of

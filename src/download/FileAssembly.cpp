@@ -37,10 +37,12 @@ DownloadFailure FileAssembly::open() {
 bool FileAssembly::resume() {
     const std::optional<ResumeRecord> record = ResumeRecord::load(controlPath());
     // With every byte present nothing would ask the server whether the file is still the
-    // same; such a file is fetched again. The record may come from another server than this
-    // fetch's first (a mirror, or a server that is down now): the control file belongs to the
-    // target, and the recorded validator, sent with the first range, decides.
-    if (!record || record->writtenBytes() >= record->length)
+    // same; such a file is fetched again. Bytes of another content than this fetch asks for
+    // are of an older version of the file, whatever a server (or a cache on the way) says of
+    // its own copy. The record may come from another server than this fetch's first (a mirror,
+    // or a server that is down now): the control file belongs to the target, and the recorded
+    // validator, sent with the first range, decides.
+    if (!record || record->writtenBytes() >= record->length || record->content != m_job.contentKey)
         return false;
     std::unique_ptr<platform::RandomAccessFile> file = platform::RandomAccessFile::openExisting(m_job.path);
     if (!file || file->size() != record->length || record->length > m_job.maxBytes)
@@ -155,7 +157,8 @@ bool FileAssembly::recordable() const {
 }
 
 ResumeRecord FileAssembly::record() const {
-    ResumeRecord record{.address = m_job.url, .length = m_length, .validator = m_validator, .written = {}};
+    ResumeRecord record{
+        .address = m_job.url, .length = m_length, .validator = m_validator, .content = m_job.contentKey, .written = {}};
     for (const Range* range : rangesByOffset())
         record.addWritten(range->first, range->next() - 1);
     return record;

@@ -38,9 +38,9 @@ public:
     quint64 digestKey() const { return m_digestKey; }
     void setDigestKey(quint64 key) { m_digestKey = key; }
     // Creates or empties the target; a LocalFile or DiskFull failure when that fails. A
-    // resumable job whose control file names its target's length instead
-    // keeps the target as it is: the recorded spans count as done ranges, the rest is cut
-    // into ranges, and the file awaits confirmation. A control file that does not fit is
+    // resumable job whose control file names its target's length and the job's content key
+    // instead keeps the target as it is: the recorded spans count as done ranges, the rest is
+    // cut into ranges, and the file awaits confirmation. A control file that does not fit is
     // removed.
     DownloadFailure open();
     bool isOpen() const { return m_file != nullptr; }
@@ -76,6 +76,9 @@ public:
     // Starts again from an empty target with the first request of a fresh fetch, forgetting
     // what an earlier run left; the caller removes the control file first.
     void startOver();
+    // How often the file started over because the server's file changed while it arrived.
+    int changes() const { return m_changes; }
+    void countChange() { ++m_changes; }
 
     // The file's progress is worth a control file: a resumable job fetched in several ranges
     // from a server that names a validator.
@@ -131,6 +134,7 @@ private:
     qint64 m_recordedBytes = 0;
     std::chrono::steady_clock::time_point m_recordedAt = std::chrono::steady_clock::now();
     bool m_unconfirmed = false;
+    int m_changes = 0;
 };
 
 } // namespace kaldoria::download

@@ -27,9 +27,17 @@ RangeVerdict rangeMismatch() {
     return refuse(DownloadFailure::transfer(QStringLiteral("the answer did not match the range asked for")));
 }
 
+// A later range's answer that gives the file another length than its first answer did: the
+// server's file was replaced between the two, and the bytes already here belong to the old one.
+RangeVerdict fileChanged(const RangeRequest& request, const QString& now) {
+    return refuse(DownloadFailure::changed(now + QStringLiteral(", it was %1 bytes long").arg(request.fileLength)));
+}
+
 RangeVerdict judgeFreshAnswer(const RangeRequest& request, long status, const net::HttpResponseHead& head) {
     if (status == 416 && request.firstOfFile && !request.whole)
         return {.action = Action::RestartWhole}; // an empty file has no first range to send
+    if (status == 416 && request.fileLength >= 0 && !request.whole)
+        return fileChanged(request, QStringLiteral("it ends before byte %1 now").arg(request.next));
     if (status < 200 || status > 299)
         return refuseStatus(status);
     if (status != 206) {
@@ -54,6 +62,8 @@ RangeVerdict judgeFreshAnswer(const RangeRequest& request, long status, const ne
                 .firstRangeLast = answer->last,
                 .validator = validatorOf(head)};
     }
+    if (answer->total >= 0 && answer->total != request.fileLength)
+        return fileChanged(request, QStringLiteral("it is %1 bytes long now").arg(answer->total));
     if (answer->last != request.last || answer->total != request.fileLength)
         return rangeMismatch();
     return {};

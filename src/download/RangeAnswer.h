@@ -49,6 +49,8 @@ struct RangeVerdict {
 };
 
 // Judges the final answer to `request`, whose status is `status` and whose fields are `head`.
+// A later range of a file whose length is known that the server answers with another total
+// length, or with 416 (the file ends before the range), is refused as DownloadFailure::Changed.
 RangeVerdict judgeRangeAnswer(const RangeRequest& request, long status, const net::HttpResponseHead& head);
 
 // After a body ended without a transport error: whether the range got all it asked for.

@@ -51,12 +51,16 @@ RangeTransfer::RangeTransfer(std::shared_ptr<FileAssembly> file_, int range_, in
             rangeText += QByteArray::number(asked.last);
         curl_easy_setopt(m_easy, CURLOPT_RANGE, rangeText.constData());
     }
+    if (file->job().revalidate) {
+        m_headers = curl_slist_append(m_headers, "Cache-Control: no-cache");
+        m_headers = curl_slist_append(m_headers, "Pragma: no-cache");
+    }
     // A server whose file changed since the earlier fetch answers with the whole new file
     // instead of the range.
-    if (file->awaitingConfirmation()) {
-        m_headers = curl_slist_append(nullptr, ("If-Range: " + file->validator()).constData());
+    if (file->awaitingConfirmation())
+        m_headers = curl_slist_append(m_headers, ("If-Range: " + file->validator()).constData());
+    if (m_headers)
         curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headers);
-    }
 }
 
 RangeTransfer::~RangeTransfer() {

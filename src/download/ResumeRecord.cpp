@@ -15,7 +15,9 @@ QString temporaryOf(const QString& path) {
     return path + QStringLiteral(".new");
 }
 
-const QByteArray kFirstLine = QByteArrayLiteral("Kaldoria resume 1");
+// Version 1 had no content line; its records are not taken up, so a file they describe is
+// fetched again from its start.
+const QByteArray kFirstLine = QByteArrayLiteral("Kaldoria resume 2");
 // A control file is a few hundred bytes; anything far larger is not one.
 constexpr qint64 kMostBytes = 1024 * 1024;
 
@@ -60,6 +62,7 @@ QByteArray ResumeRecord::toText() const {
     text += "address " + address.toUtf8() + '\n';
     text += "length " + QByteArray::number(length) + '\n';
     text += "validator " + validator + '\n';
+    text += "content " + content + '\n';
     for (const Span& span : written)
         text += "written " + QByteArray::number(span.first) + ' ' + QByteArray::number(span.last) + '\n';
     return text + "check " + checkOf(text) + '\n';
@@ -74,17 +77,18 @@ std::optional<ResumeRecord> ResumeRecord::fromText(const QByteArray& text) {
         return std::nullopt;
     QList<QByteArray> lines = body.split('\n');
     lines.removeLast(); // after the last line end
-    if (lines.size() < 4 || lines[0] != kFirstLine || !lines[1].startsWith("address ") ||
-        !lines[2].startsWith("length ") || !lines[3].startsWith("validator "))
+    if (lines.size() < 5 || lines[0] != kFirstLine || !lines[1].startsWith("address ") ||
+        !lines[2].startsWith("length ") || !lines[3].startsWith("validator ") || !lines[4].startsWith("content "))
         return std::nullopt;
     ResumeRecord record;
     record.address = QString::fromUtf8(lines[1].mid(8));
     const std::optional<qint64> length = numberOf(lines[2].mid(7));
     record.validator = lines[3].mid(10);
+    record.content = lines[4].mid(8);
     if (!length || *length <= 0 || record.address.isEmpty() || record.validator.isEmpty())
         return std::nullopt;
     record.length = *length;
-    for (qsizetype i = 4; i < lines.size(); ++i) {
+    for (qsizetype i = 5; i < lines.size(); ++i) {
         const QList<QByteArray> fields = lines[i].split(' ');
         if (fields.size() != 3 || fields[0] != "written")
             return std::nullopt;

@@ -8,16 +8,18 @@
 
 namespace kaldoria::download {
 
-// What a control file beside a partly fetched file says: the file's address, its length and
-// the server's validator for it (an ETag, else a Last-Modified date), and the byte spans of
-// the target that were on the disk when the record was written. A later run fetches only the
-// rest, as long as the server still names the file by the same validator.
+// What a control file beside a partly fetched file says: the file's address, its length, the
+// server's validator for it (an ETag, else a Last-Modified date), the name its fetch gave its
+// content (FetchJob::contentKey, may be empty), and the byte spans of the target that were on
+// the disk when the record was written. A later run fetches only the rest, as long as it asks
+// for the same content and the server still names the file by the same validator.
 //
 // The text is one field per line, ending in a line with the SHA-256 of every byte before it:
-//   Kaldoria resume 1
-//   address http://host/path.kdz
+//   Kaldoria resume 2
+//   address http://host/path.kdz?md5=0cc175b9c0f1b6a831c399e269772661
 //   length 1048576
 //   validator "6650a3c1-100000"
+//   content 0cc175b9c0f1b6a831c399e269772661
 //   written 0 8388607
 //   check <64 hex digits>
 // A record that does not read exactly so (torn, edited, of another version) is no record.
@@ -31,6 +33,7 @@ struct ResumeRecord {
     QString address;
     qint64 length = 0;
     QByteArray validator;
+    QByteArray content;
     std::vector<Span> written; // ascending, neither overlapping nor touching
 
     bool operator==(const ResumeRecord&) const = default;

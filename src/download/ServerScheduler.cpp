@@ -14,7 +14,7 @@ using Kind = DownloadFailure::Kind;
 // do better. A full disk or an unwritable target would fail on any server.
 bool serverMayBeAtFault(const DownloadFailure& failure) {
     return failure.kind == Kind::HttpStatus || failure.kind == Kind::Connect || failure.kind == Kind::Certificate ||
-           failure.kind == Kind::Transfer || failure.kind == Kind::Oversized;
+           failure.kind == Kind::Transfer || failure.kind == Kind::Changed || failure.kind == Kind::Oversized;
 }
 
 } // namespace
@@ -79,8 +79,9 @@ void ServerScheduler::ended(const FileAssembly& file, int server, qint64 receive
 bool ServerScheduler::leave(const FileAssembly& file, int server, const DownloadFailure& failure) {
     if (!serverMayBeAtFault(failure))
         return false;
-    if (failure.kind == Kind::HttpStatus && failure.httpStatus < 500)
-        m_pool.succeeded(server); // the server answered; it lacks this file
+    // The server answered: it lacks this file, or has another version of it.
+    if ((failure.kind == Kind::HttpStatus && failure.httpStatus < 500) || failure.kind == Kind::Changed)
+        m_pool.succeeded(server);
     else
         m_pool.failed(server, failure);
     if (!hasOtherServer(file.job(), &file, server))

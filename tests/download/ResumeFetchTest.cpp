@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <functional>
+#include <thread>
 
 namespace kaldoria::download {
 
@@ -32,7 +35,8 @@ class ResumeFetchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_data = UpdateServerFolder::noise(int(kSize), 5);
-        writeServed(m_data, QDateTime::currentDateTime().addSecs(-100));
+        m_modified = QDateTime::currentDateTime().addSecs(-100);
+        writeServed(m_data, m_modified);
     }
 
     void writeServed(const QByteArray& data, const QDateTime& modified) {
@@ -41,6 +45,17 @@ protected:
         ASSERT_EQ(file.write(data), data.size());
         // nginx's validator is made of the modification time and the length.
         ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+
+    // Puts `data` in place of the served file the way a publish does: written beside it, then
+    // renamed over it, so that answers already under way go on with the old file.
+    bool replaceServed(const QByteArray& data) const {
+        const QString served = m_source.filePath(QStringLiteral("big.bin"));
+        QFile file(served + QStringLiteral(".new"));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
+            return false;
+        file.close();
+        return std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(served).constData()) == 0;
     }
 
     QString target() const { return m_targets.filePath(QStringLiteral("big.kdz")); }
@@ -68,7 +83,11 @@ protected:
         m_port = server->port();
         FetchReports reports;
         auto fetcher = engine(reports);
-        fetcher->fetch({.id = 0, .url = server->url(QStringLiteral("big.bin")), .path = target(), .resumable = true});
+        fetcher->fetch({.id = 0,
+                        .url = server->url(QStringLiteral("big.bin")),
+                        .path = target(),
+                        .resumable = true,
+                        .contentKey = m_contentKey});
         EXPECT_TRUE(reports.waitForReceived(0, m_data.size() / 3));
         if (stopServer) {
             server.reset();
@@ -109,7 +128,11 @@ protected:
         EXPECT_TRUE(server.start()) << server.errorText().toStdString();
         FetchReports reports;
         auto fetcher = engine(reports);
-        fetcher->fetch({.id = 0, .url = server.url(QStringLiteral("big.bin")), .path = target(), .resumable = true});
+        fetcher->fetch({.id = 0,
+                        .url = server.url(QStringLiteral("big.bin")),
+                        .path = target(),
+                        .resumable = true,
+                        .contentKey = m_contentKey});
         Second second;
         second.outcome = reports.waitForDone(1)[0];
         second.resumed = reports.resumedOf(0);
@@ -129,6 +152,9 @@ protected:
     QTemporaryDir m_targets;
     QTemporaryDir m_kept;
     QByteArray m_data;
+    QDateTime m_modified; // of the first version of the served file
+    // What the fetches name the file's content by, as the list's digest does.
+    QByteArray m_contentKey = QByteArrayLiteral("first");
     quint16 m_port = 0;
 };
 
@@ -188,7 +214,9 @@ TEST_F(ResumeFetchTest, FileChangedOnTheServerIsFetchedWhole) {
 }
 
 // A control file that is damaged, or does not fit the target, is no reason to
-// trust the target: the file is fetched whole, in exactly its own length of bytes.
+// trust the target: the file is fetched whole, in exactly its own length of bytes. So is one
+// left by a fetch of other content: the server may serve a new version under the validator of
+// the old one (here the same length and time), and only the caller knows it asks for another.
 TEST_F(ResumeFetchTest, ControlFileThatDoesNotFitStartsOver) {
     const auto rewrite = [this](const std::function<void(ResumeRecord&)>& change) {
         std::optional<ResumeRecord> record = ResumeRecord::load(control());
@@ -216,6 +244,12 @@ TEST_F(ResumeFetchTest, ControlFileThatDoesNotFitStartsOver) {
         {"every byte recorded", [&] { rewrite([](ResumeRecord& r) {
                                           r.written = {{0, r.length - 1}};
                                       }); }},
+        {"other content asked for",
+         [&] {
+             m_data = UpdateServerFolder::noise(int(kSize), 7);
+             writeServed(m_data, m_modified);
+             m_contentKey = QByteArrayLiteral("second");
+         }},
     };
     ASSERT_TRUE(interrupted(false));
     for (const auto& c : cases) {
@@ -230,6 +264,75 @@ TEST_F(ResumeFetchTest, ControlFileThatDoesNotFitStartsOver) {
         EXPECT_FALSE(QFile::exists(control()));
         QFile::remove(target());
     }
+}
+
+// A file replaced on the server between two of its ranges, as a publish renames a new archive
+// over the old one, starts again from its first byte within the same fetch: nothing that
+// arrived of the old file is kept, and no control file is left to take it up later.
+TEST_F(ResumeFetchTest, FileReplacedBetweenItsRangesStartsOverFromItsFirstByte) {
+    const struct {
+        const char* name;
+        qsizetype size;
+    } cases[] = {
+        {"longer", 7 * kRange + 7}, // later ranges are answered with another total length
+        {"shorter", kRange + 99},   // later ranges lie past its end: 416
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(replaceServed(UpdateServerFolder::noise(int(6 * kRange), 8)));
+        NginxServer server({.root = m_source.path(), .limitRate = QStringLiteral("200k")});
+        ASSERT_TRUE(server.start()) << server.errorText().toStdString();
+        FetchReports reports;
+        auto fetcher = engine(reports);
+        fetcher->fetch({.id = 0,
+                        .url = server.url(QStringLiteral("big.bin")),
+                        .path = target(),
+                        .resumable = true,
+                        .contentKey = m_contentKey});
+        ASSERT_TRUE(reports.waitForReceived(0, 1));
+        m_data = UpdateServerFolder::noise(int(c.size), 9);
+        ASSERT_TRUE(replaceServed(m_data));
+
+        const FetchOutcome outcome = reports.waitForDone(1)[0];
+        ASSERT_TRUE(outcome.ok()) << outcome.failure.describe().toStdString();
+        EXPECT_EQ(outcome.changes, 1);
+        EXPECT_EQ(outcome.md5, md5(m_data));
+        EXPECT_EQ(readTarget(), m_data);
+        EXPECT_FALSE(QFile::exists(control()));
+        fetcher.reset();
+        QFile::remove(target());
+    }
+}
+
+// A file that keeps changing under the fetch fails once it started over as often as a range
+// may be attempted, and leaves nothing a later fetch could take up.
+TEST_F(ResumeFetchTest, FileThatKeepsChangingFailsAndLeavesNothing) {
+    NginxServer server({.root = m_source.path(), .limitRate = QStringLiteral("200k")});
+    ASSERT_TRUE(server.start()) << server.errorText().toStdString();
+    std::atomic<bool> publishing{true};
+    // Each version is longer than the last and lasts far shorter than a range takes, so every
+    // range asked for after the first answer of a fresh start names another length.
+    std::thread publisher([&] {
+        for (quint32 i = 0; publishing; ++i) {
+            EXPECT_TRUE(replaceServed(UpdateServerFolder::noise(int(5 * kRange + i * 100), i)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+    });
+    FetchReports reports;
+    auto fetcher = engine(reports);
+    fetcher->fetch({.id = 0,
+                    .url = server.url(QStringLiteral("big.bin")),
+                    .path = target(),
+                    .resumable = true,
+                    .contentKey = m_contentKey});
+    const FetchOutcome outcome = reports.waitForDone(1)[0];
+    publishing = false;
+    publisher.join();
+
+    EXPECT_EQ(outcome.failure.kind, DownloadFailure::Kind::Changed) << outcome.failure.describe().toStdString();
+    EXPECT_EQ(outcome.changes, 2); // the engine's attempts per range
+    EXPECT_FALSE(QFile::exists(target()));
+    EXPECT_FALSE(QFile::exists(control()));
 }
 
 } // namespace kaldoria::download

@@ -14,6 +14,7 @@ ResumeRecord sample() {
     ResumeRecord record{.address = QStringLiteral("http://127.0.0.1:8080/data/big%20file.kdz"),
                         .length = 50000000,
                         .validator = QByteArrayLiteral("\"6650a3c1-2faf080\""),
+                        .content = QByteArrayLiteral("0cc175b9c0f1b6a831c399e269772661"),
                         .written = {}};
     record.addWritten(0, 8388607);
     record.addWritten(8388608, 16777215); // touches the first: joined
@@ -57,24 +58,27 @@ TEST(ResumeRecord, TornOrAlteredTextIsNoRecord) {
 
 // Fields that read but cannot describe a partly fetched file.
 TEST(ResumeRecord, SealedRecordsWithImpossibleFieldsAreRefused) {
-    const QByteArray head = "Kaldoria resume 1\naddress http://h/a.kdz\n";
-    ASSERT_TRUE(ResumeRecord::fromText(sealed(head + "length 100\nvalidator \"v\"\nwritten 0 9\nwritten 20 29\n")));
+    const QByteArray head = "Kaldoria resume 2\naddress http://h/a.kdz\n";
+    ASSERT_TRUE(
+        ResumeRecord::fromText(sealed(head + "length 100\nvalidator \"v\"\ncontent k\nwritten 0 9\nwritten 20 29\n")));
     const char* bodies[] = {
-        "length 100\nvalidator \"v\"\nwritten 0 9\nwritten 5 29\n",  // overlapping
-        "length 100\nvalidator \"v\"\nwritten 20 29\nwritten 0 9\n", // out of order
-        "length 100\nvalidator \"v\"\nwritten 0 9\nwritten 10 29\n", // touching, never written so
-        "length 100\nvalidator \"v\"\nwritten 90 100\n",             // past the end
-        "length 100\nvalidator \"v\"\nwritten 9 0\n",                // backwards
-        "length 100\nvalidator \"v\"\nwritten -1 9\n",               // negative
-        "length 100\nvalidator \"v\"\nwritten 00 9\n",               // not a plain number
-        "length 0\nvalidator \"v\"\n",                               // empty file
-        "length 100\nvalidator \n",                                  // no validator
-        "length 100\nvalidator \"v\"\nextra 1\n",                    // unknown field
+        "length 100\nvalidator \"v\"\ncontent k\nwritten 0 9\nwritten 5 29\n",  // overlapping
+        "length 100\nvalidator \"v\"\ncontent k\nwritten 20 29\nwritten 0 9\n", // out of order
+        "length 100\nvalidator \"v\"\ncontent k\nwritten 0 9\nwritten 10 29\n", // touching, never written so
+        "length 100\nvalidator \"v\"\ncontent k\nwritten 90 100\n",             // past the end
+        "length 100\nvalidator \"v\"\ncontent k\nwritten 9 0\n",                // backwards
+        "length 100\nvalidator \"v\"\ncontent k\nwritten -1 9\n",               // negative
+        "length 100\nvalidator \"v\"\ncontent k\nwritten 00 9\n",               // not a plain number
+        "length 0\nvalidator \"v\"\ncontent k\n",                               // empty file
+        "length 100\nvalidator \ncontent k\n",                                  // no validator
+        "length 100\nvalidator \"v\"\nwritten 0 9\n",                           // no content line
+        "length 100\nvalidator \"v\"\ncontent k\nextra 1\n",                    // unknown field
     };
     for (const char* body : bodies)
         EXPECT_FALSE(ResumeRecord::fromText(sealed(head + body))) << body;
-    EXPECT_FALSE(
-        ResumeRecord::fromText(sealed("Kaldoria resume 2\naddress http://h/a.kdz\nlength 100\nvalidator x\n")));
+    // A record of the format before the content line.
+    EXPECT_FALSE(ResumeRecord::fromText(
+        sealed("Kaldoria resume 1\naddress http://h/a.kdz\nlength 100\nvalidator x\nwritten 0 9\n")));
 }
 
 // A range that a free connection took over stands after the others in the file's list; the

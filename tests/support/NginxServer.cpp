@@ -67,7 +67,7 @@ void NginxServer::writeConfig() const {
         QStringLiteral("worker_processes 1;\npid %1/nginx.pid;\nerror_log %1/error.log;\n"
                        "events { worker_connections 512; }\nhttp {\n"
                        "log_format kaldoria '$request_method $uri \"$http_range\" $status $body_bytes_sent "
-                       "$connection \"$http_user_agent\"';\n"
+                       "$connection \"$http_user_agent\" \"$args\" \"$http_cache_control\" \"$http_pragma\"';\n"
                        "access_log %1/access.log kaldoria;\n"
                        "client_body_temp_path %1/tmp/body;\nproxy_temp_path %1/tmp/proxy;\n"
                        "fastcgi_temp_path %1/tmp/fastcgi;\nuwsgi_temp_path %1/tmp/uwsgi;\nscgi_temp_path %1/tmp/scgi;\n"

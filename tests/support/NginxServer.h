@@ -19,7 +19,8 @@ struct NginxOptions {
 
 // nginx serving one folder on 127.0.0.1 at a port chosen at run time, with its own
 // configuration, prefix and temporary folders; stopped on destruction. Each request is
-// logged as: method uri "range" status body-bytes connection-number "user-agent".
+// logged as: method uri "range" status body-bytes connection-number "user-agent" "query"
+// "cache-control" "pragma" (nginx writes "-" for a field the request did not send).
 class NginxServer {
 public:
     explicit NginxServer(NginxOptions options);

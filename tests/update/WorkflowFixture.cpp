@@ -56,6 +56,7 @@ void WorkflowFixture::publish(const testsupport::UpdateServerFolder& folder) {
         testsupport::NginxOptions options;
         options.root = m_server;
         options.limitRate = m_limitRate;
+        options.locations = m_locations;
         m_nginx = std::make_unique<testsupport::NginxServer>(options);
         ASSERT_TRUE(m_nginx->start()) << m_nginx->errorText().toStdString();
     }

@@ -49,6 +49,8 @@ protected:
 
     // nginx's rate limit per connection ("100k"), set before publish(); none when empty.
     QString m_limitRate;
+    // More nginx location blocks (see NginxOptions::locations), set before publish().
+    QString m_locations;
 
     QTemporaryDir m_root;
     QString m_client;

@@ -19,7 +19,7 @@ bool answeredButDiffers(const download::DownloadFailure& failure) {
     using Kind = download::DownloadFailure::Kind;
     if (failure.kind == Kind::HttpStatus)
         return failure.httpStatus == 404 || failure.httpStatus == 410 || failure.httpStatus == 416;
-    return failure.kind == Kind::Transfer || failure.kind == Kind::Oversized;
+    return failure.kind == Kind::Transfer || failure.kind == Kind::Oversized || failure.kind == Kind::Changed;
 }
 
 QString checksumMismatch(const QString& expected, const QString& found) {
@@ -105,6 +105,7 @@ void InstallPipeline::fetchAttempt(InstallTask& task, int attempt) {
                     .path = task.packedPath,
                     .mirrors = task.mirrorAddresses,
                     .resumable = true,
+                    .contentKey = task.expectedMd5.toLower().toLatin1(),
                     .maxBytes = unpack::largestArchiveOf(task.record.Size)});
 }
 
@@ -152,6 +153,11 @@ void InstallPipeline::fetched(const download::FetchOutcome& outcome) {
     if (ChunkPatcher::owns(outcome.id))
         return postPatchStep([this, outcome] { m_patcher.fetched(outcome); });
     InstallTask& task = m_tasks[size_t(outcome.id)];
+    if (outcome.changes > 0) {
+        m_handlers.log(QStringLiteral("Download file: ") + task.record.Name.mid(1) +
+                       QStringLiteral(" changed on the server while it was fetched; fetched again from its start (%1)")
+                           .arg(outcome.changes));
+    }
     if (!outcome.ok()) {
         finish(task, {.reason = outcome.failure.describe(),
                       .diskShortage = outcome.failure.diskShortage,

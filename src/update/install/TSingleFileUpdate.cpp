@@ -28,9 +28,13 @@ QString givenDigest(const QString& field) {
 
 } // namespace
 
-QString TSingleFileUpdate::packedAddress(const QString& urlMain, const QString& name) {
+QString TSingleFileUpdate::packedAddress(const QString& urlMain, const QString& name, const QString& archiveMd5) {
     // The base address is used as configured; only the file's own name is encoded.
-    return urlMain + net::encodePathSegments(ServerLayout::archiveOf(name));
+    return urlMain + net::encodePathSegments(ServerLayout::archiveOf(name)) + contentQuery(archiveMd5);
+}
+
+QString TSingleFileUpdate::contentQuery(const QString& md5) {
+    return md5.isEmpty() ? QString() : QStringLiteral("?md5=") + md5.toLower();
 }
 
 TSingleFileUpdate::Prepared TSingleFileUpdate::prepare(const filelist::TFileRecord& record) {
@@ -83,15 +87,17 @@ TSingleFileUpdate::Prepared TSingleFileUpdate::prepare(const filelist::TFileReco
     if (m_in.localSource.enabled)
         task.localCopy = platform::ClientPath::resolve(m_in.localSource.folder, ServerLayout::archiveOf(record.Name));
     else
-        task.address = packedAddress(m_in.URLMain, record.Name);
+        task.address = packedAddress(m_in.URLMain, record.Name, task.expectedMd5);
     if (!m_in.localSource.enabled) {
         for (const QString& mirror : m_in.mirrors)
-            task.mirrorAddresses.append(packedAddress(mirror, record.Name));
+            task.mirrorAddresses.append(packedAddress(mirror, record.Name, task.expectedMd5));
     }
     // The launcher's own program always comes in its archive; a signed file only through an
     // index the manifest vouches for.
     if (!m_in.localSource.enabled && !task.ownFile && (!task.signedFile || task.signedFile->index)) {
-        task.indexAddress = m_in.URLMain + net::encodePathSegments(ServerLayout::indexOf(record.Name));
+        // An index describes the file's content: it is asked for under the file's digest.
+        task.indexAddress = m_in.URLMain + net::encodePathSegments(ServerLayout::indexOf(record.Name)) +
+                            contentQuery(task.expectedFileMd5);
         for (const QString& server : QStringList{m_in.URLMain} + m_in.mirrors)
             task.chunkStores.append(server + ServerLayout::chunkStore() + QLatin1Char('/'));
         task.keptIndexPath = KeptIndex::pathFor(m_in.tmpPath, record.Name);

@@ -40,8 +40,15 @@ public:
 
     // The download address of a list name below `urlMain`: the name without its leading
     // character, plus ".kdz", every "\" turned into "/" and each path segment
-    // percent-encoded.
-    static QString packedAddress(const QString& urlMain, const QString& name);
+    // percent-encoded, then the list's digest of the archive as a query ("?md5=<hex>", none
+    // when the list gives no digest; see contentQuery).
+    static QString packedAddress(const QString& urlMain, const QString& name, const QString& archiveMd5);
+
+    // "?md5=<lower-case hex>" for a file of the server folder whose content has the MD5
+    // `md5`; empty for no digest. Static servers ignore a query on a file, while caches on the
+    // way keep one copy per address: a file asked for under the digest a list names is never
+    // answered with a copy kept for an earlier list.
+    static QString contentQuery(const QString& md5);
 
 private:
     const RunContext& m_run;

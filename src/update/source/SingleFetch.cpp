@@ -40,7 +40,7 @@ download::DownloadFailure fetchSingleFile(const download::FetchOptions& options,
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
     });
-    engine.fetch({.id = 0, .url = url, .path = path, .maxBytes = maxBytes});
+    engine.fetch({.id = 0, .url = url, .path = path, .revalidate = true, .maxBytes = maxBytes});
     const platform::WaitOutcome waited = platform::waitWhileDispatching(
         [&] {
             const std::lock_guard lock(mutex);

@@ -11,7 +11,9 @@ namespace kaldoria::update {
 using SingleFetchProgress = std::function<void(qint64 received, qint64 length)>;
 
 // Fetches one file of at most `maxBytes` into `path` and waits for it while the user-interface
-// thread's events are dispatched, telling `progress` as the bytes arrive. An Aborted failure
+// thread's events are dispatched, telling `progress` as the bytes arrive. It fetches the files a
+// publish replaces in place (the list and its signature), so caches on the way are asked to
+// check with the server (FetchJob::revalidate). An Aborted failure
 // when `cancel` was cancelled meanwhile; the target is then gone.
 download::DownloadFailure fetchSingleFile(const download::FetchOptions& options, const QString& url,
                                           const QString& path, qint64 maxBytes, const platform::CancelToken& cancel,
