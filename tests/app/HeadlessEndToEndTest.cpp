@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include "ForwardProxy.h"
 #include "TestCertificates.h"
 
 using kaldoria::testsupport::UpdateServerFolder;
@@ -230,6 +231,29 @@ TEST_F(HeadlessEndToEndTest, HttpsServerVerifiedAgainstATestAuthority) {
     const Run result = run(kHeadless);
     EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
     EXPECT_EQ(readClient(QStringLiteral("system/data.pak")), QByteArray(300000, 'd'));
+}
+
+// A company network reaches HTTPS servers only through its proxy (https_proxy): the probe, the
+// list and the files go through the proxy's tunnel, and the answers read are the server's.
+TEST_F(HeadlessEndToEndTest, HttpsThroughACompanyProxy) {
+    testsupport::TestCertificates certificates;
+    ASSERT_TRUE(certificates.make());
+    m_nginxOptions.certFile = certificates.certFile();
+    m_nginxOptions.keyFile = certificates.keyFile();
+    publishWithTool(clientFileMap(), kModified);
+    testsupport::ForwardProxy proxy;
+    ASSERT_TRUE(proxy.start()) << proxy.errorText().toStdString();
+    // Two names of the one server, so that the servers are probed and both take part.
+    const QString other = QStringLiteral("https://localhost:%1/").arg(m_nginx->port());
+    makeLauncher(configText({m_nginx->url(), other}));
+    m_environment << QStringLiteral("SSL_CERT_FILE=") + certificates.caFile()
+                  << QStringLiteral("https_proxy=") + proxy.url() << QStringLiteral("no_proxy=")
+                  << QStringLiteral("NO_PROXY=");
+    const Run result = run(kHeadless);
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    EXPECT_EQ(readClient(QStringLiteral("system/data.pak")), QByteArray(300000, 'd'));
+    EXPECT_TRUE(proxy.requests().contains(QStringLiteral("CONNECT 127.0.0.1:%1").arg(m_nginx->port())))
+        << proxy.requests().join(u'\n').toStdString();
 }
 
 TEST_F(HeadlessEndToEndTest, LocalSourceMode) {
