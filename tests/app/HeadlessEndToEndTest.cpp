@@ -256,6 +256,19 @@ TEST_F(HeadlessEndToEndTest, HttpsThroughACompanyProxy) {
         << proxy.requests().join(u'\n').toStdString();
 }
 
+// An operator's folder with a blank in its name: the addresses go out with their paths encoded,
+// for the probe, the list and the files.
+TEST_F(HeadlessEndToEndTest, BlankInTheServerAddressPath) {
+    publishWithTool(clientFileMap(), kModified);
+    // The served folder under a second name, with a blank.
+    ASSERT_TRUE(QFile::link(m_server, serverFile(QStringLiteral("game files"))));
+    const QString other = QStringLiteral("http://localhost:%1/game files/").arg(m_nginx->port());
+    makeLauncher(configText({m_nginx->url(QStringLiteral("game files/")), other}));
+    const Run result = run(kHeadless);
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    EXPECT_EQ(readClient(QStringLiteral("system/data.pak")), QByteArray(300000, 'd'));
+}
+
 TEST_F(HeadlessEndToEndTest, LocalSourceMode) {
     publishWithTool(clientFileMap(), kModified);
     makeLauncher(configText({QStringLiteral("http://127.0.0.1:%1/").arg(closedPort())}));
