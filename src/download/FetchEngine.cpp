@@ -58,6 +58,9 @@ private:
     // Cuts every transfer the watchdog finds too slow: its range keeps what arrived and the rest
     // is asked for again on a new connection. True when a transfer was cut.
     bool cutSlowTransfers();
+    // Cuts every transfer whose server gave no first answer in time (FetchOptions::
+    // firstAnswerTime); its server counts as unreachable. True when a transfer was cut.
+    bool cutUnanswered();
     // Takes the transfer of `easy` out of the engine; null when it is not there.
     std::unique_ptr<RangeTransfer> takeTransfer(CURL* easy);
     void finishTransfer(CURL* easy, CURLcode code);
@@ -149,6 +152,7 @@ void FetchEngine::Worker::run() {
             }
         }
         finished = cutSlowTransfers() || finished;
+        finished = cutUnanswered() || finished;
         m_upkeep.follow(m_open, Clock::now());
         takeDigests();
         reportProgress();
@@ -313,6 +317,25 @@ bool FetchEngine::Worker::cutSlowTransfers() {
             retryOrEnd(*transfer, m_slowWatch.countedCut());
     }
     return !slow.empty();
+}
+
+bool FetchEngine::Worker::cutUnanswered() {
+    std::vector<CURL*> silent;
+    for (const auto& transfer : m_transfers) {
+        if (transfer->unanswered(Clock::now(), m_options.firstAnswerTime))
+            silent.push_back(transfer->easy());
+    }
+    for (CURL* easy : silent) {
+        // A file that failed through an earlier cut took its other transfers with it.
+        const std::unique_ptr<RangeTransfer> transfer = takeTransfer(easy);
+        if (!transfer)
+            continue;
+        FileAssembly::Range& range = transfer->bytes();
+        range.running = false;
+        range.freshConnection = true;
+        retryOrEnd(*transfer, RangeTransfer::noAnswer(m_options.firstAnswerTime));
+    }
+    return !silent.empty();
 }
 
 std::unique_ptr<RangeTransfer> FetchEngine::Worker::takeTransfer(CURL* easy) {

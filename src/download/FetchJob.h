@@ -70,6 +70,12 @@ struct FetchOptions {
     int smallFileConnections = 24;
     // A transfer that receives no byte for this long is cut and its range asked for again.
     std::chrono::milliseconds stallTime{20000};
+    // A transfer whose connection (name lookup, TCP, TLS, a proxy's tunnel) is not made within
+    // this time, or whose server has not begun to answer this long after the request went out,
+    // is cut and fails as an unreachable server (DownloadFailure::Kind::Connect): a server that
+    // accepts and never answers holds each attempt up only this long, and a file with other
+    // servers goes on there at once.
+    std::chrono::milliseconds firstAnswerTime{5000};
     // The first request of a file asks for this many bytes and learns the file's length from
     // the answer; a longer file is fetched in further ranges of this size on every free
     // connection.

@@ -269,6 +269,27 @@ TEST_F(HeadlessEndToEndTest, BlankInTheServerAddressPath) {
     EXPECT_EQ(readClient(QStringLiteral("system/data.pak")), QByteArray(300000, 'd'));
 }
 
+// A first server that accepts connections and never answers holds the run up only for the bound
+// on a first answer, in every selection mode: the run goes on to the second server. (It cost
+// 70 s before: a 10 s probe and three 20 s waits for the list.)
+TEST_F(HeadlessEndToEndTest, ServerThatNeverAnswersIsPassedInEverySelectionMode) {
+    publishWithTool(clientFileMap(), kModified);
+    // The system completes the connections; nobody reads or answers them.
+    QTcpServer hanging;
+    ASSERT_TRUE(hanging.listen(QHostAddress::LocalHost, 0));
+    const QString first = QStringLiteral("http://127.0.0.1:%1/").arg(hanging.serverPort());
+    for (const char* mode : {"", "useping=true\n", "randomselect=true\n"}) {
+        makeLauncher(configText({first, m_nginx->url()}, QString::fromLatin1(mode)));
+        QFile::remove(clientFile(QStringLiteral("kd.exe")));
+        QElapsedTimer timer;
+        timer.start();
+        const Run result = run(kHeadless);
+        EXPECT_EQ(result.exitCode, 0) << mode << result.output.toStdString();
+        EXPECT_EQ(readClient(QStringLiteral("kd.exe")), QByteArray("game program")) << mode;
+        EXPECT_LT(timer.elapsed(), 30000) << mode;
+    }
+}
+
 TEST_F(HeadlessEndToEndTest, LocalSourceMode) {
     publishWithTool(clientFileMap(), kModified);
     makeLauncher(configText({QStringLiteral("http://127.0.0.1:%1/").arg(closedPort())}));
