@@ -82,6 +82,16 @@ struct FetchOptions {
     qint64 rangeBytes = qint64(8) * 1024 * 1024;
     // Attempts of one range (or of a file the server sends only whole) before the file fails.
     int attemptsPerRange = 3;
+    // Pauses before a range is asked for again after a failure that may heal: the n-th entry
+    // before its (n+1)-th attempt, the last entry before any later one and before a new round.
+    // Each pause is drawn between half and one and a half times its entry.
+    std::vector<std::chrono::milliseconds> retryPauses{std::chrono::milliseconds(200), std::chrono::milliseconds(500),
+                                                       std::chrono::milliseconds(1000)};
+    // A file whose range used up its attempts on broken connections (reset, closed before the
+    // answer ended) has this many more rounds of attempts, each after the last pause, while the
+    // other files go on. A range that was cut for being slow or silent, or whose server did not
+    // answer, fails its file after its attempts.
+    int extraRounds = 1;
     // The throughput watchdog: a transfer that has received bytes for `slowGrace` and then,
     // over the last `slowWindow`, got less than `slowRate` bytes/s (lowered to `slowShare` of
     // `maxBytesPerSecond` under a rate limit) is cut, and the cut is one of its range's attempts,

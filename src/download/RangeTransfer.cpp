@@ -9,6 +9,7 @@
 #include "net/HttpResult.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace kaldoria::download {
 
@@ -203,6 +204,28 @@ qint64 RangeTransfer::bytesToCome() const {
 
 bool RangeTransfer::unanswered(Clock::time_point now, std::chrono::milliseconds wait) const {
     return !m_answered && m_requestSent && now - *m_requestSent > wait;
+}
+
+bool RangeTransfer::connectionBroke(CURLcode code) const {
+    if (reachedEnd || refusal.kind != DownloadFailure::Kind::None)
+        return false;
+    switch (code) {
+    case CURLE_COULDNT_CONNECT: { // reset as soon as it was accepted, unlike a refused connect
+        long systemError = 0;
+        curl_easy_getinfo(m_easy, CURLINFO_OS_ERRNO, &systemError);
+        return systemError == ECONNRESET;
+    }
+    case CURLE_SEND_ERROR:        // reset before the request was out
+    case CURLE_RECV_ERROR:        // reset while the answer was awaited or read
+    case CURLE_GOT_NOTHING:       // closed without an answer
+    case CURLE_PARTIAL_FILE:      // closed before the announced end of the body
+    case CURLE_SSL_CONNECT_ERROR: // reset during the TLS handshake
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM: // an HTTP/2 connection or stream that broke
+        return true;
+    default:
+        return false;
+    }
 }
 
 DownloadFailure RangeTransfer::noAnswer(std::chrono::milliseconds wait) {

@@ -46,6 +46,9 @@ public:
     qint64 bytesToCome() const;
     // The request went out longer than `wait` before `now` and no answer has begun.
     bool unanswered(Clock::time_point now, std::chrono::milliseconds wait) const;
+    // The connection broke by itself (reset, closed before the answer ended) after libcurl said
+    // `code`, rather than being cut for silence or refused for what the answer said.
+    bool connectionBroke(CURLcode code) const;
     // The failure of a transfer cut for giving no first answer within `wait`.
     static DownloadFailure noAnswer(std::chrono::milliseconds wait);
 
