@@ -9,6 +9,8 @@
 #include "net/CurlRequest.h"
 #include "platform/WorkerThread.h"
 
+#include <QRandomGenerator>
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -29,6 +31,18 @@ using Kind = DownloadFailure::Kind;
 bool mayHeal(const DownloadFailure& failure) {
     return failure.kind == Kind::Transfer || failure.kind == Kind::Connect ||
            (failure.kind == Kind::HttpStatus && failure.httpStatus >= 500);
+}
+
+// The pause before a range's next attempt after its `failures`-th failed one of a round: drawn
+// between half and one and a half times the configured pause, so that transfers that failed
+// together do not come back together.
+Clock::duration pauseAfter(const FetchOptions& options, int failures) {
+    const std::vector<std::chrono::milliseconds>& pauses = options.retryPauses;
+    if (pauses.empty())
+        return {};
+    const std::chrono::milliseconds pause = pauses[size_t(std::clamp(failures - 1, 0, int(pauses.size()) - 1))];
+    const double spread = 0.5 + QRandomGenerator::global()->generateDouble();
+    return std::chrono::duration_cast<Clock::duration>(pause * spread);
 }
 
 } // namespace
@@ -58,12 +72,16 @@ private:
     // Cuts every transfer the watchdog finds too slow: its range keeps what arrived and the rest
     // is asked for again on a new connection. True when a transfer was cut.
     bool cutSlowTransfers();
+    // Cuts every transfer whose server gave no first answer in time (FetchOptions::
+    // firstAnswerTime); its server counts as unreachable. True when a transfer was cut.
+    bool cutUnanswered();
     // Takes the transfer of `easy` out of the engine; null when it is not there.
     std::unique_ptr<RangeTransfer> takeTransfer(CURL* easy);
     void finishTransfer(CURL* easy, CURLcode code);
-    // A transfer that failed: its range is asked for again, on another server when the file
-    // has one, until the range had its attempts; then the file fails.
-    void retryOrEnd(const RangeTransfer& transfer, const DownloadFailure& failure);
+    // A transfer that failed: its range is asked for again after a pause, on another server at
+    // once when the file has one, until the range had its attempts; then the file fails, or when
+    // the last attempt's connection broke (`broke`), has another round while rounds are left.
+    void retryOrEnd(const RangeTransfer& transfer, const DownloadFailure& failure, bool broke);
     // Ends every file whose digest arrived.
     void takeDigests();
     void restartWhole(FileAssembly& file);
@@ -153,6 +171,7 @@ void FetchEngine::Worker::run() {
             }
         }
         finished = cutSlowTransfers() || finished;
+        finished = cutUnanswered() || finished;
         m_upkeep.follow(m_open, Clock::now());
         takeDigests();
         reportProgress();
@@ -190,7 +209,7 @@ void FetchEngine::Worker::startTransfers() {
         std::shared_ptr<FileAssembly> file;
         int range = -1;
         for (const auto& open : m_open) {
-            range = open->nextIdleRange();
+            range = open->nextIdleRange(Clock::now());
             if (range >= 0) {
                 file = open;
                 break;
@@ -222,7 +241,7 @@ void FetchEngine::Worker::startTransfers() {
         m_upkeep.begin(*file);
         if (file->resumedBytes() > 0 && m_resumed)
             m_resumed(file->job().id, file->resumedBytes());
-        startRange(file, file->nextIdleRange(), server);
+        startRange(file, file->nextIdleRange(Clock::now()), server);
     }
 }
 
@@ -314,9 +333,28 @@ bool FetchEngine::Worker::cutSlowTransfers() {
         // Below the fixed floor the cut is one of the range's attempts (of the whole file's, for
         // a file that comes whole), so that a trickling server fails the file.
         if (slowness == SlowTransferWatch::Slowness::BelowFloor)
-            retryOrEnd(*transfer, m_slowWatch.countedCut());
+            retryOrEnd(*transfer, m_slowWatch.countedCut(), false);
     }
     return !slow.empty();
+}
+
+bool FetchEngine::Worker::cutUnanswered() {
+    std::vector<CURL*> silent;
+    for (const auto& transfer : m_transfers) {
+        if (transfer->unanswered(Clock::now(), m_options.firstAnswerTime))
+            silent.push_back(transfer->easy());
+    }
+    for (CURL* easy : silent) {
+        // A file that failed through an earlier cut took its other transfers with it.
+        const std::unique_ptr<RangeTransfer> transfer = takeTransfer(easy);
+        if (!transfer)
+            continue;
+        FileAssembly::Range& range = transfer->bytes();
+        range.running = false;
+        range.freshConnection = true;
+        retryOrEnd(*transfer, RangeTransfer::noAnswer(m_options.firstAnswerTime), false);
+    }
+    return !silent.empty();
 }
 
 std::unique_ptr<RangeTransfer> FetchEngine::Worker::takeTransfer(CURL* easy) {
@@ -359,25 +397,38 @@ void FetchEngine::Worker::finishTransfer(CURL* easy, CURLcode code) {
         }
         return;
     }
-    retryOrEnd(*transfer, failure);
+    retryOrEnd(*transfer, failure, transfer->connectionBroke(code));
 }
 
-void FetchEngine::Worker::retryOrEnd(const RangeTransfer& transfer, const DownloadFailure& failure) {
+void FetchEngine::Worker::retryOrEnd(const RangeTransfer& transfer, const DownloadFailure& failure, bool broke) {
     const std::shared_ptr<FileAssembly> file = transfer.file;
     if (leaveServer(transfer, failure))
         return; // asked for again from where it stopped, on another server
     if (failure.kind == Kind::Changed)
         return startOverChanged(file, failure);
     FileAssembly::Range& range = file->ranges()[size_t(transfer.range)];
-    if (mayHeal(failure) && ++range.failures < m_options.attemptsPerRange) {
-        if (file->whole()) {
-            const int failures = range.failures;
-            restartWhole(*file);
-            file->ranges().front().failures = failures;
-        }
-        return; // asked for again from where it stopped
+    if (!mayHeal(failure)) {
+        endFile(file, failure);
+        return;
     }
-    endFile(file, failure);
+    Clock::duration pause = pauseAfter(m_options, ++range.failures);
+    if (range.failures >= m_options.attemptsPerRange) {
+        if (!broke || file->extraRounds() >= m_options.extraRounds) {
+            endFile(file, failure);
+            return;
+        }
+        file->beginExtraRound();
+        range.failures = 0;
+        pause = pauseAfter(m_options, int(m_options.retryPauses.size()));
+    }
+    // Asked for again from where it stopped, once the pause is over; the other files go on
+    // meanwhile.
+    const int failures = range.failures;
+    if (file->whole())
+        restartWhole(*file);
+    FileAssembly::Range& again = file->whole() ? file->ranges().front() : range;
+    again.failures = failures;
+    again.notBefore = Clock::now() + pause;
 }
 
 void FetchEngine::Worker::takeDigests() {

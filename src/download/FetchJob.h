@@ -82,6 +82,12 @@ struct FetchOptions {
     int smallFileConnections = 24;
     // A transfer that receives no byte for this long is cut and its range asked for again.
     std::chrono::milliseconds stallTime{20000};
+    // A transfer whose connection (name lookup, TCP, TLS, a proxy's tunnel) is not made within
+    // this time, or whose server has not begun to answer this long after the request went out,
+    // is cut and fails as an unreachable server (DownloadFailure::Kind::Connect): a server that
+    // accepts and never answers holds each attempt up only this long, and a file with other
+    // servers goes on there at once.
+    std::chrono::milliseconds firstAnswerTime{5000};
     // The first request of a file asks for this many bytes and learns the file's length from
     // the answer; a longer file is fetched in further ranges of this size on every free
     // connection.
@@ -90,6 +96,16 @@ struct FetchOptions {
     // also how often a file whose length on the server changed under it starts again from
     // its first byte.
     int attemptsPerRange = 3;
+    // Pauses before a range is asked for again after a failure that may heal: the n-th entry
+    // before its (n+1)-th attempt, the last entry before any later one and before a new round.
+    // Each pause is drawn between half and one and a half times its entry.
+    std::vector<std::chrono::milliseconds> retryPauses{std::chrono::milliseconds(200), std::chrono::milliseconds(500),
+                                                       std::chrono::milliseconds(1000)};
+    // A file whose range used up its attempts on broken connections (reset, closed before the
+    // answer ended) has this many more rounds of attempts, each after the last pause, while the
+    // other files go on. A range that was cut for being slow or silent, or whose server did not
+    // answer, fails its file after its attempts.
+    int extraRounds = 1;
     // The throughput watchdog: a transfer that has received bytes for `slowGrace` and then,
     // over the last `slowWindow`, got less than `slowRate` bytes/s (lowered to `slowShare` of
     // `maxBytesPerSecond` under a rate limit) is cut, and the cut is one of its range's attempts,

@@ -164,11 +164,11 @@ ResumeRecord FileAssembly::record() const {
     return record;
 }
 
-int FileAssembly::nextIdleRange() const {
+int FileAssembly::nextIdleRange(std::chrono::steady_clock::time_point now) const {
     if (m_unconfirmed && std::any_of(m_ranges.begin(), m_ranges.end(), [](const Range& r) { return r.running; }))
         return -1;
     for (size_t i = 0; i < m_ranges.size(); ++i) {
-        if (!m_ranges[i].running && !m_ranges[i].done)
+        if (!m_ranges[i].running && !m_ranges[i].done && m_ranges[i].notBefore <= now)
             return int(i);
     }
     return -1;

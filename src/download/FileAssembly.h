@@ -25,6 +25,8 @@ public:
         // The last transfer of this range was cut for being slow: the next one asks for a new
         // connection rather than one kept open.
         bool freshConnection = false;
+        // After a failure, the range is not asked for again before this time.
+        std::chrono::steady_clock::time_point notBefore{};
 
         qint64 next() const { return first + written; }
         bool bounded() const { return last >= 0; }
@@ -95,8 +97,13 @@ public:
     }
 
     std::vector<Range>& ranges() { return m_ranges; }
-    // The next range to request: not running, not done; -1 when there is none.
-    int nextIdleRange() const;
+    // Rounds of attempts the file was given after a range used up its attempts (FetchOptions::
+    // extraRounds).
+    int extraRounds() const { return m_extraRounds; }
+    void beginExtraRound() { ++m_extraRounds; }
+    // The next range to request at `now`: not running, not done, not pausing after a failure; -1
+    // when there is none.
+    int nextIdleRange(std::chrono::steady_clock::time_point now) const;
     // Ends range `index` before `at`, a byte it has not received yet, and adds a range from `at`
     // to its old end; the index of the new range, which comes after every other.
     int split(int index, qint64 at);
@@ -135,6 +142,7 @@ private:
     std::chrono::steady_clock::time_point m_recordedAt = std::chrono::steady_clock::now();
     bool m_unconfirmed = false;
     int m_changes = 0;
+    int m_extraRounds = 0;
 };
 
 } // namespace kaldoria::download

@@ -9,17 +9,20 @@
 #include "net/HttpResult.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace kaldoria::download {
 
 RangeTransfer::RangeTransfer(std::shared_ptr<FileAssembly> file_, int range_, int server_, const FetchOptions& options,
                              RateLimiter& limiter, const SlowTransferWatch& watch)
     : file(std::move(file_)), range(range_), server(server_), began(Clock::now()), m_limiter(limiter), m_watch(watch),
-      m_easy(curl_easy_init()) {
+      m_easy(curl_easy_init()), m_firstAnswerTime(options.firstAnswerTime) {
     net::setCommonOptions(m_easy, net::kUserAgent, true);
     const QString& url = file->job().address(server);
     net::setRequestUrl(m_easy, net::HttpClient::requestUrl(url));
     curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_errorBuffer);
+    curl_easy_setopt(m_easy, CURLOPT_PREREQFUNCTION, &RangeTransfer::requestCallback);
+    curl_easy_setopt(m_easy, CURLOPT_PREREQDATA, this);
     curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &RangeTransfer::headerCallback);
     curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &RangeTransfer::bodyCallback);
@@ -39,7 +42,8 @@ RangeTransfer::RangeTransfer(std::shared_ptr<FileAssembly> file_, int range_, in
     const long stallSeconds = long(std::max<qint64>(1, (options.stallTime.count() + 999) / 1000));
     curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, stallSeconds);
-    curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, long(options.stallTime.count()));
+    // The time a transfer waits in libcurl's queue for a free connection does not count here.
+    curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, long(options.firstAnswerTime.count()));
     // Under a low rate limit, smaller chunks keep the turns of the transfers short, so that none
     // waits long enough for the server to give up on it.
     if (m_limiter.limits())
@@ -73,6 +77,11 @@ void RangeTransfer::goOn() {
     curl_easy_pause(m_easy, CURLPAUSE_CONT);
 }
 
+int RangeTransfer::requestCallback(void* transfer, char*, char*, int, int) {
+    static_cast<RangeTransfer*>(transfer)->onRequestSent();
+    return CURL_PREREQFUNC_OK;
+}
+
 size_t RangeTransfer::headerCallback(char* data, size_t size, size_t count, void* transfer) {
     return static_cast<RangeTransfer*>(transfer)->onHeader(QByteArrayView(data, qsizetype(size * count)));
 }
@@ -82,6 +91,7 @@ size_t RangeTransfer::bodyCallback(char* data, size_t size, size_t count, void* 
 }
 
 size_t RangeTransfer::onHeader(QByteArrayView line) {
+    m_answered = true;
     if (line != "\r\n" && line != "\n") {
         m_head.addLine(line);
         return size_t(line.size());
@@ -169,6 +179,10 @@ DownloadFailure RangeTransfer::failure(CURLcode code, std::chrono::milliseconds 
         return refusal;
     long status = 0;
     curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+    // Without an answer begun, the connection was not made in time, or the stall time (when the
+    // shorter) ran out before the first answer.
+    if (code == CURLE_OPERATION_TIMEDOUT && !m_answered)
+        return noAnswer(m_requestSent ? std::min(stallTime, m_firstAnswerTime) : m_firstAnswerTime);
     if (code == CURLE_OPERATION_TIMEDOUT)
         return DownloadFailure::transfer(QStringLiteral("no data for %1 s").arg(double(stallTime.count()) / 1000.0));
     if (code != CURLE_OK) {
@@ -190,6 +204,39 @@ qint64 RangeTransfer::bytesToCome() const {
         return 0;
     const FileAssembly::Range& asked = bytes();
     return asked.last + 1 - asked.next();
+}
+
+bool RangeTransfer::unanswered(Clock::time_point now, std::chrono::milliseconds wait) const {
+    return !m_answered && m_requestSent && now - *m_requestSent > wait;
+}
+
+bool RangeTransfer::connectionBroke(CURLcode code) const {
+    if (reachedEnd || refusal.kind != DownloadFailure::Kind::None)
+        return false;
+    switch (code) {
+    case CURLE_COULDNT_CONNECT: { // reset as soon as it was accepted, unlike a refused connect
+        long systemError = 0;
+        curl_easy_getinfo(m_easy, CURLINFO_OS_ERRNO, &systemError);
+        return systemError == ECONNRESET;
+    }
+    case CURLE_SEND_ERROR:        // reset before the request was out
+    case CURLE_RECV_ERROR:        // reset while the answer was awaited or read
+    case CURLE_GOT_NOTHING:       // closed without an answer
+    case CURLE_PARTIAL_FILE:      // closed before the announced end of the body
+    case CURLE_SSL_CONNECT_ERROR: // reset during the TLS handshake
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM: // an HTTP/2 connection or stream that broke
+        return true;
+    default:
+        return false;
+    }
+}
+
+DownloadFailure RangeTransfer::noAnswer(std::chrono::milliseconds wait) {
+    DownloadFailure failure;
+    failure.kind = DownloadFailure::Kind::Connect;
+    failure.message = QStringLiteral("no answer within %1 s").arg(double(wait.count()) / 1000.0);
+    return failure;
 }
 
 } // namespace kaldoria::download

@@ -44,6 +44,13 @@ public:
     // Bytes still to come, counted only for an answer accepted as the range asked for: 0
     // before, and for a file that comes whole.
     qint64 bytesToCome() const;
+    // The request went out longer than `wait` before `now` and no answer has begun.
+    bool unanswered(Clock::time_point now, std::chrono::milliseconds wait) const;
+    // The connection broke by itself (reset, closed before the answer ended) after libcurl said
+    // `code`, rather than being cut for silence or refused for what the answer said.
+    bool connectionBroke(CURLcode code) const;
+    // The failure of a transfer cut for giving no first answer within `wait`.
+    static DownloadFailure noAnswer(std::chrono::milliseconds wait);
 
     const std::shared_ptr<FileAssembly> file;
     const int range;
@@ -68,11 +75,13 @@ public:
     bool reachedEnd = false;
 
 private:
+    void onRequestSent() { m_requestSent = Clock::now(); }
     size_t onHeader(QByteArrayView line);
     // Applies what the answer's head says to the file; the failure that refuses it, if any.
     DownloadFailure takeAnswer(long status);
     size_t onBody(const char* data, size_t size);
 
+    static int requestCallback(void* transfer, char* serverAddress, char* localAddress, int serverPort, int localPort);
     static size_t headerCallback(char* data, size_t size, size_t count, void* transfer);
     static size_t bodyCallback(char* data, size_t size, size_t count, void* transfer);
 
@@ -81,6 +90,11 @@ private:
     CURL* m_easy = nullptr;
     curl_slist* m_headers = nullptr;
     net::HttpResponseHead m_head;
+    // When the request went out on its connection; none before.
+    std::optional<Clock::time_point> m_requestSent;
+    // A line of the answer's head arrived.
+    bool m_answered = false;
+    const std::chrono::milliseconds m_firstAnswerTime;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
 };
 

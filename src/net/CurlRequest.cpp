@@ -29,6 +29,13 @@ void setCommonOptions(CURL* easy, const QByteArray& userAgent, bool http2) {
     // TLS 1.0 and 1.1 are retired; every current server and browser speaks 1.2 or later.
     curl_easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+    // Through a proxy named by https_proxy, the proxy's "200 Connection established" answer to
+    // CONNECT is not the server's: the header handlers see only the server's answer.
+    curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // A name lookup that never ends is left to finish on its own thread: without this, giving
+    // the request up (a time-out, a cut) waits for the lookup, as long as the resolver's own
+    // time-outs (10 s and more).
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     const QString caFile = HttpClient::caFileFromEnvironment();
     if (!caFile.isEmpty())
         curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.toLocal8Bit().constData());

@@ -14,7 +14,8 @@ void initialiseCurl();
 // What every request of the launcher sets on its libcurl handle: the user agent, http and
 // https only, up to five redirects, TLS that verifies the server against the certificate
 // authority file named by the environment (see HttpClient::caFileFromEnvironment), large
-// receive buffers. `http2` lets an https server that offers HTTP/2 carry several requests
+// receive buffers, and header handlers that see the server's answer only, never a proxy's answer
+// to CONNECT. `http2` lets an https server that offers HTTP/2 carry several requests
 // over one connection; without it every request speaks HTTP/1.1.
 void setCommonOptions(CURL* easy, const QByteArray& userAgent, bool http2);
 

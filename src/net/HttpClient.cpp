@@ -1,6 +1,7 @@
 #include "net/HttpClient.h"
 
 #include "net/CurlRequest.h"
+#include "net/PathSegments.h"
 
 #include "platform/EventLoopWait.h"
 
@@ -128,7 +129,7 @@ QByteArray HttpClient::requestUrl(const QString& url) {
         if (address[i] == u'\\')
             address[i] = u'/';
     }
-    return address.toUtf8();
+    return encodeAddressPath(address).toUtf8();
 }
 
 QString HttpClient::caFileFromEnvironment() {

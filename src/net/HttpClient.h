@@ -43,7 +43,8 @@ public:
     // The token that gives probes up; by default one that is never cancelled.
     void setCancelToken(platform::CancelToken cancel);
 
-    // The address as sent: every "\" before the first "?" or "#" becomes "/".
+    // The address as sent: every "\" before the first "?" or "#" becomes "/", and its path is
+    // encoded where a URL's path may not carry a character (see encodeAddressPath).
     static QByteArray requestUrl(const QString& url);
 
     // The certificate authority file named by SSL_CERT_FILE, else by CURL_CA_BUNDLE; empty

@@ -8,6 +8,7 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include "ForwardProxy.h"
 #include "TestCertificates.h"
 
 using kaldoria::testsupport::UpdateServerFolder;
@@ -230,6 +231,63 @@ TEST_F(HeadlessEndToEndTest, HttpsServerVerifiedAgainstATestAuthority) {
     const Run result = run(kHeadless);
     EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
     EXPECT_EQ(readClient(QStringLiteral("system/data.pak")), QByteArray(300000, 'd'));
+}
+
+// A company network reaches HTTPS servers only through its proxy (https_proxy): the probe, the
+// list and the files go through the proxy's tunnel, and the answers read are the server's.
+TEST_F(HeadlessEndToEndTest, HttpsThroughACompanyProxy) {
+    testsupport::TestCertificates certificates;
+    ASSERT_TRUE(certificates.make());
+    m_nginxOptions.certFile = certificates.certFile();
+    m_nginxOptions.keyFile = certificates.keyFile();
+    publishWithTool(clientFileMap(), kModified);
+    testsupport::ForwardProxy proxy;
+    ASSERT_TRUE(proxy.start()) << proxy.errorText().toStdString();
+    // Two names of the one server, so that the servers are probed and both take part.
+    const QString other = QStringLiteral("https://localhost:%1/").arg(m_nginx->port());
+    makeLauncher(configText({m_nginx->url(), other}));
+    m_environment << QStringLiteral("SSL_CERT_FILE=") + certificates.caFile()
+                  << QStringLiteral("https_proxy=") + proxy.url() << QStringLiteral("no_proxy=")
+                  << QStringLiteral("NO_PROXY=");
+    const Run result = run(kHeadless);
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    EXPECT_EQ(readClient(QStringLiteral("system/data.pak")), QByteArray(300000, 'd'));
+    EXPECT_TRUE(proxy.requests().contains(QStringLiteral("CONNECT 127.0.0.1:%1").arg(m_nginx->port())))
+        << proxy.requests().join(u'\n').toStdString();
+}
+
+// An operator's folder with a blank in its name: the addresses go out with their paths encoded,
+// for the probe, the list and the files.
+TEST_F(HeadlessEndToEndTest, BlankInTheServerAddressPath) {
+    publishWithTool(clientFileMap(), kModified);
+    // The served folder under a second name, with a blank.
+    ASSERT_TRUE(QFile::link(m_server, serverFile(QStringLiteral("game files"))));
+    const QString other = QStringLiteral("http://localhost:%1/game files/").arg(m_nginx->port());
+    makeLauncher(configText({m_nginx->url(QStringLiteral("game files/")), other}));
+    const Run result = run(kHeadless);
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    EXPECT_EQ(readClient(QStringLiteral("system/data.pak")), QByteArray(300000, 'd'));
+}
+
+// A first server that accepts connections and never answers holds the run up only for the bound
+// on a first answer, in every selection mode: the run goes on to the second server. (It cost
+// 70 s before: a 10 s probe and three 20 s waits for the list.)
+TEST_F(HeadlessEndToEndTest, ServerThatNeverAnswersIsPassedInEverySelectionMode) {
+    publishWithTool(clientFileMap(), kModified);
+    // The system completes the connections; nobody reads or answers them.
+    QTcpServer hanging;
+    ASSERT_TRUE(hanging.listen(QHostAddress::LocalHost, 0));
+    const QString first = QStringLiteral("http://127.0.0.1:%1/").arg(hanging.serverPort());
+    for (const char* mode : {"", "useping=true\n", "randomselect=true\n"}) {
+        makeLauncher(configText({first, m_nginx->url()}, QString::fromLatin1(mode)));
+        QFile::remove(clientFile(QStringLiteral("kd.exe")));
+        QElapsedTimer timer;
+        timer.start();
+        const Run result = run(kHeadless);
+        EXPECT_EQ(result.exitCode, 0) << mode << result.output.toStdString();
+        EXPECT_EQ(readClient(QStringLiteral("kd.exe")), QByteArray("game program")) << mode;
+        EXPECT_LT(timer.elapsed(), 30000) << mode;
+    }
 }
 
 TEST_F(HeadlessEndToEndTest, LocalSourceMode) {

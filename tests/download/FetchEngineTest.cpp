@@ -402,6 +402,41 @@ TEST_F(FetchEngineTest, ServerThatTricklesOnEveryConnectionFailsTheFile) {
     EXPECT_FALSE(QFileInfo::exists(target(name)));
 }
 
+// Connections reset as soon as they are accepted: a range is asked for again after a short pause,
+// and a file whose range lost its attempts that way has another round while the other files go
+// on, so that every file arrives whole.
+TEST_F(FetchEngineTest, FilesArriveThroughConnectionsResetAtAccept) {
+    const QByteArray data = UpdateServerFolder::noise(40 * 1024, 12);
+    const QString path = serve(QStringLiteral("file.bin"), data);
+    const struct {
+        const char* name;
+        QStringList arguments;
+        int files;
+    } cases[] = {
+        {"the first three connections reset", {QStringLiteral("--reset-first"), QStringLiteral("3")}, 1},
+        {"every second connection reset", {QStringLiteral("--reset-every"), QStringLiteral("2")}, 30},
+    };
+    for (const auto& c : cases) {
+        FaultServer server(path, c.arguments);
+        ASSERT_TRUE(server.start()) << c.name;
+        m_reports.clear();
+        FetchOptions options;
+        options.rangeBytes = 16 * 1024;
+        const std::unique_ptr<FetchEngine> fetcher = engine(options);
+        for (int i = 0; i < c.files; ++i) {
+            const QString name = QStringLiteral("f%1.bin").arg(i);
+            fetcher->fetch({.id = quint64(i), .url = server.url(name), .path = target(name)});
+        }
+        const std::map<quint64, FetchOutcome> outcomes = m_reports.waitForDone(size_t(c.files));
+        ASSERT_EQ(outcomes.size(), size_t(c.files)) << c.name;
+        for (const auto& [id, outcome] : outcomes) {
+            EXPECT_TRUE(outcome.ok()) << c.name << " " << id << ": " << outcome.failure.describe().toStdString();
+            EXPECT_EQ(readFile(target(QStringLiteral("f%1.bin").arg(id))), data) << c.name << " " << id;
+        }
+        EXPECT_TRUE(server.requests().contains(QStringLiteral("RESET conn=2"))) << c.name;
+    }
+}
+
 // With nothing else to fetch, free connections take over halves of the running range: the file
 // is fetched over several connections and arrives whole and right, every byte once. Under a rate
 // limit, transfers are paused and go on many times; a range that was taken over still ends its

@@ -31,3 +31,24 @@ TEST(PathSegments, EncodedNameReachesTheRequestWhole) {
     const QString url = QStringLiteral("http://h/base/") + encodePathSegments(QStringLiteral("d?r\\x#y\\z.kdz"));
     EXPECT_EQ(HttpClient::requestUrl(url), QByteArray("http://h/base/d%3Fr/x%23y/z.kdz"));
 }
+
+// A configured address may hold what a URL's path may not (a blank, a non-ASCII letter): its
+// path goes out encoded, and what a path may carry, an escape already written, the host, the
+// query and the fragment go out unchanged.
+TEST(PathSegments, AddressPathIsSentEncoded) {
+    const struct {
+        const char* address;
+        const char* sent;
+    } cases[] = {
+        {"http://h/game files/updater.lst.kdz", "http://h/game%20files/updater.lst.kdz"},
+        {"http://h/game files\\updater.lst.kdz", "http://h/game%20files/updater.lst.kdz"},
+        {"https://h:8443/Spiel\xC3\xA4/\"x\"<y>{z}|^`/", "https://h:8443/Spiel%C3%A4/%22x%22%3Cy%3E%7Bz%7D%7C%5E%60/"},
+        {"http://h/game%20files/a%2", "http://h/game%20files/a%252"},
+        {"http://h/a;b=c&d,e'f(g)h*i!j$k@l:m+n~o/", "http://h/a;b=c&d,e'f(g)h*i!j$k@l:m+n~o/"},
+        {"http://h/a b/f.kdz?v=1 2#x y", "http://h/a%20b/f.kdz?v=1 2#x y"},
+        {"http://h", "http://h"},
+        {"http://h?q=a b", "http://h?q=a b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HttpClient::requestUrl(QString::fromUtf8(c.address)), QByteArray(c.sent)) << c.address;
+}

@@ -8,11 +8,14 @@ with or without "Range: bytes=FIRST-LAST" are answered from --file, except where
 otherwise; HEAD offers byte ranges ("Accept-Ranges: bytes"). A fault applies to GET requests (or to HEAD for the head-* faults); --range-first
 limits it to ranges starting at that offset, --connection to requests on the N-th connection
 accepted, --times to the first N matching requests. --rate paces every body at that many
-bytes per second.
+bytes per second. Apart from the faults, --reset-first N resets the first N connections as soon as
+they are accepted and --reset-every N every N-th one (each logged as "RESET conn=<n>").
 """
 import argparse
 import http.server
+import socket
 import socketserver
+import struct
 import sys
 import threading
 import time
@@ -52,10 +55,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
     def setup(self):
-        super().setup()
         with lock:
             accepted["count"] += 1
             self.connection_number = accepted["count"]
+        opts = self.server.options
+        number = self.connection_number
+        self.was_reset = number <= opts.reset_first or (opts.reset_every > 0 and number % opts.reset_every == 0)
+        if self.was_reset:
+            log("RESET conn=%d" % number)
+            # Closing with a zero linger time sends a reset instead of an orderly end.
+            self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.request.close()
+            return
+        super().setup()
+
+    def handle(self):
+        if not self.was_reset:
+            super().handle()
+
+    def finish(self):
+        if not self.was_reset:
+            super().finish()
 
     def fault_applies(self, method, first):
         opts = self.server.options
@@ -181,6 +201,8 @@ def main():
     parser.add_argument("--rate", type=float, default=0.0)
     parser.add_argument("--stall", type=float, default=3600.0)
     parser.add_argument("--length", type=int, default=0)
+    parser.add_argument("--reset-first", type=int, default=0)
+    parser.add_argument("--reset-every", type=int, default=0)
     options = parser.parse_args()
     remaining["count"] = options.times
     server = Server(("127.0.0.1", 0), Handler)

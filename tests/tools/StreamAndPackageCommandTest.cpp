@@ -114,7 +114,7 @@ TEST_F(PackCommands, OversizedStreamIsRefused) {
     EXPECT_FALSE(QFile::exists(package));
 }
 
-TEST_F(PackCommands, StreamWarnsAboutUnknownParametersAndAddressesWithoutSlashAndStillWrites) {
+TEST_F(PackCommands, StreamWarnsAboutUnknownParametersAndAddressesItChangesAndStillWrites) {
     writeFile(skin + u"/MainWindow/Text_Title/parameters.txt"_qs, "Left=5\r\nColour=$FF\r\nleft=1\r\nBold=true\r\n");
     writeFile(skin + u"/MainWindow/Button_Close/parameters.txt"_qs, "Left=30\r\nSize=3\r\n");
     writeFile(skin + u"/MainWindow/Progress_Total/parameters.txt"_qs, "CForeFace=$FF\r\nOrientation=1\r\n");
@@ -122,6 +122,7 @@ TEST_F(PackCommands, StreamWarnsAboutUnknownParametersAndAddressesWithoutSlashAn
     writeFile(skin + u"/ConfigWindow/Button_Ok/parameters.txt"_qs, "Left=1\nTop=1\nVisible\n");
     writeFile(config, "[config]\r\ninstance=Test\r\n[updateservers]\r\nurl=http://a.example/client\r\n"
                       "url=http://b.example/client/\r\nurl=http://c.example/client\\\r\n"
+                      "url=http://e.example/game files/\r\nurl=http://f.example/game%20files/\r\n"
                       "[gameproxys]\r\nurl=http://d.example/x\r\n");
     const RunResult r = pack({u"stream"_qs, u"--skin"_qs, skin, u"--config"_qs, config, u"-o"_qs, stream});
     EXPECT_EQ(r.exitCode, 0);
@@ -137,6 +138,8 @@ TEST_F(PackCommands, StreamWarnsAboutUnknownParametersAndAddressesWithoutSlashAn
         "Box_LangFolder/parameters.txt line 2: unknown parameter 'Color'",
         "Button_Ok/parameters.txt line 3: 'Visible'",
         "config.txt line 4: update server address 'http://a.example/client' does not end with '/'",
+        "config.txt line 7: update server address 'http://e.example/game files/' holds characters a URL may not "
+        "carry; launchers send it as 'http://e.example/game%20files/'",
     };
     for (const char* text : expected)
         EXPECT_TRUE(r.err.contains(text)) << text << "\n" << r.err.constData();

@@ -18,7 +18,8 @@ constexpr char kUsage[] =
     "over.bmp, disabled.bmp, down.bmp, up.bmp, FTex.bmp, BTex.bmp. Missing files are written\n"
     "empty; missing element folders are left out. MainWindow/BackGroundImage/image.bmp is required.\n\n"
     "Warns about parameters.txt lines the launcher ignores (unknown names, lines without '=')\n"
-    "and about update server addresses in FILE that do not end with '/'.\n";
+    "and about update server addresses in FILE that do not end with '/' or whose path holds\n"
+    "characters a URL may not carry (launchers send those percent-encoded).\n";
 } // namespace
 
 int runStream(const QStringList& args) {

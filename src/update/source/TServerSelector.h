@@ -16,9 +16,10 @@ namespace kaldoria::update {
 // stand behind the chosen one for the case that its list cannot be had.
 class TServerSelector {
 public:
-    // A probe that has not answered by then counts as failed. A slower answer still counts:
-    // a slow server is better than none.
-    static constexpr std::chrono::milliseconds kProbeTimeout{10000};
+    // A probe that has not answered by then counts as failed, as in the fetch engine
+    // (FetchOptions::firstAnswerTime): a server that accepts and never answers costs a start
+    // only this long. A slower answer still counts: a slow server is better than none.
+    static constexpr std::chrono::milliseconds kProbeTimeout{5000};
 
     struct Options {
         bool usePing = false;
