@@ -259,11 +259,18 @@ bool TUpdateWorkflow::takeChangedList() {
 QString TUpdateWorkflow::fetchList(const QStringList& servers) {
     m_manifest.reset();
     QString failure;
+    const download::FetchOptions usual = m_in.fetchOptions;
     for (const QString& server : servers) {
         if (!failure.isEmpty())
             m_run.log(QStringLiteral("Trying the next update server: ") + server);
         m_in.URLMain = server;
+        // A server that has just failed the probe is asked for the list once before the next.
+        if (!m_config.UpdateServers.Servers.contains(server)) {
+            m_in.fetchOptions.attemptsPerRange = 1;
+            m_in.fetchOptions.extraRounds = 0;
+        }
         trust::Result<Manifest> fetched = ManifestFetch(m_run).fetch();
+        m_in.fetchOptions = usual;
         if (m_run.cancel.isCancelled())
             return QStringLiteral("cancelled");
         if (fetched.ok()) {

@@ -1,11 +1,13 @@
 #include "LauncherFixture.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 
 #include "ForwardProxy.h"
@@ -278,15 +280,28 @@ TEST_F(HeadlessEndToEndTest, ServerThatNeverAnswersIsPassedInEverySelectionMode)
     QTcpServer hanging;
     ASSERT_TRUE(hanging.listen(QHostAddress::LocalHost, 0));
     const QString first = QStringLiteral("http://127.0.0.1:%1/").arg(hanging.serverPort());
+    // The connections the launcher made to it, as the listener takes them in now.
+    const auto connectionsTaken = [&hanging] {
+        QCoreApplication::processEvents();
+        int taken = 0;
+        while (QTcpSocket* socket = hanging.nextPendingConnection()) {
+            delete socket;
+            ++taken;
+        }
+        return taken;
+    };
     for (const char* mode : {"", "useping=true\n", "randomselect=true\n"}) {
         makeLauncher(configText({first, m_nginx->url()}, QString::fromLatin1(mode)));
         QFile::remove(clientFile(QStringLiteral("kd.exe")));
+        connectionsTaken();
         QElapsedTimer timer;
         timer.start();
         const Run result = run(kHeadless);
         EXPECT_EQ(result.exitCode, 0) << mode << result.output.toStdString();
         EXPECT_EQ(readClient(QStringLiteral("kd.exe")), QByteArray("game program")) << mode;
         EXPECT_LT(timer.elapsed(), 30000) << mode;
+        // A server that failed the probe is asked for the list once before the next one.
+        EXPECT_LE(connectionsTaken(), 2) << mode;
     }
 }
 
