@@ -12,13 +12,13 @@ PlanInstall::PlanInstall(const RunContext& run, const Manifest& manifest, Previo
     : m_run(run), m_manifest(manifest), m_previous(previous), m_takeOver(std::move(takeOver)) {}
 
 std::optional<PlanInstall::Failures> PlanInstall::required(const FilePlan& plan) {
-    // What an earlier run left of files the list no longer names is of no further use; what a
-    // full check cut short left of a listed file waits for the next full check (its record
-    // keeps it from being resumed should the server's archive change meanwhile).
+    // What an earlier run left of files this one does not need is of no further use, except a
+    // download of a listed file that a full check cut short: it waits for the next full check
+    // (its record keeps it from being resumed should the server's archive change meanwhile).
     QStringList listed;
     for (int i = 0; i < m_manifest.files->Count(); ++i)
         listed << m_manifest.files->GetItemByID(i)->Content.Name;
-    PartialDownloads::removeUnwanted(m_run.inputs.tmpPath, listed);
+    PartialDownloads::removeUnwanted(m_run.inputs.tmpPath, plan.names(), listed);
     KeptIndex::removeUnlisted(m_run.inputs.tmpPath, listed);
     m_run.view.setStepProgress(1, 1);
     for (const QString& name : plan.unlisted)

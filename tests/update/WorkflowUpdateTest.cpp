@@ -87,8 +87,8 @@ TEST_F(WorkflowUpdateTest, CurrentClientFetchesOnlyTheList) {
 }
 
 // What an earlier run left of a file that the list no longer names goes once the check has
-// found what this run needs, even when that is nothing; what a full check cut short left of a
-// listed file stays for the next full check.
+// found what this run needs, even when that is nothing; a download of a listed file that a
+// full check cut short stays for the next full check, a packed file without a record does not.
 // A list that takes a while to arrive moves the one-file bar as its bytes come, so that a slow
 // link does not look like a hang.
 TEST_F(WorkflowUpdateTest, TheListMovesTheOneFileBarWhileItArrives) {
@@ -116,8 +116,9 @@ TEST_F(WorkflowUpdateTest, PartialDownloadsNoFileNeedsAreRemoved) {
     const QString work = clientFile(QStringLiteral("updater"));
     const QString stale = PartialDownloads::packedPath(work, QStringLiteral("\\gone.dat"));
     const QString kept = PartialDownloads::packedPath(work, QStringLiteral("\\system\\data.pak"));
+    const QString unresumable = PartialDownloads::packedPath(work, QStringLiteral("\\system\\kd.ini"));
     for (const QString& path : {stale, stale + QStringLiteral(".resume"), stale + QStringLiteral(".resume.new"), kept,
-                                kept + QStringLiteral(".resume")}) {
+                                kept + QStringLiteral(".resume"), unresumable}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }

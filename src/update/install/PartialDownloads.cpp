@@ -25,13 +25,22 @@ QString PartialDownloads::packedPath(const QString& workFolder, const QString& n
     return workFolder + QLatin1Char('/') + stemOf(name);
 }
 
-int PartialDownloads::removeUnwanted(const QString& workFolder, const QStringList& wanted) {
+int PartialDownloads::removeUnwanted(const QString& workFolder, const QStringList& wanted,
+                                     const QStringList& resumable) {
     QSet<QString> kept;
     for (const QString& name : wanted)
         kept.insert(stemOf(name));
-    int removed = 0;
     const QDir folder(workFolder);
-    for (const QString& file : folder.entryList({kPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+    const QStringList files = folder.entryList({kPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+    // A download cut short keeps its control file; a packed file without one (fetched whole, or
+    // left by a kill after it was unpacked) is of no use to a later run.
+    for (const QString& name : resumable) {
+        const QString stem = stemOf(name);
+        if (files.contains(stem + QStringLiteral(".resume")))
+            kept.insert(stem);
+    }
+    int removed = 0;
+    for (const QString& file : files) {
         // "$part.<hex>.kdz" and what the engine keeps beside it.
         const QString stem = file.left(kPrefix.size() + 32 + 4);
         if (!kept.contains(stem) && QFile::remove(folder.filePath(file)))

@@ -14,8 +14,9 @@ public:
     // The packed file of the list name `name` in `workFolder`.
     static QString packedPath(const QString& workFolder, const QString& name);
     // Removes from `workFolder` every packed file, control file and control file temporary
-    // that belongs to none of the list names `wanted`; returns how many were removed.
-    static int removeUnwanted(const QString& workFolder, const QStringList& wanted);
+    // that belongs to none of the list names `wanted`, except a download of one of the names
+    // `resumable` that its control file lets a later run take up; returns how many were removed.
+    static int removeUnwanted(const QString& workFolder, const QStringList& wanted, const QStringList& resumable = {});
 };
 
 } // namespace kaldoria::update
