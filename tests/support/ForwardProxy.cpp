@@ -1,15 +1,14 @@
 #include "ForwardProxy.h"
 
 #include "LocalPorts.h"
+#include "ServerProcess.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QThread>
 
 namespace kaldoria::testsupport {
 
 namespace {
-constexpr int kStartAttempts = 3;
 constexpr int kReadyWaitMs = 5000;
 } // namespace
 
@@ -47,22 +46,8 @@ bool ForwardProxy::startOnce() {
     }
     file.close();
     m_output.clear();
-    m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(QStringLiteral("tinyproxy"), {QStringLiteral("-d"), QStringLiteral("-c"), configFile});
-    if (!m_process.waitForStarted()) {
-        m_error = m_process.errorString();
-        return false;
-    }
-    for (int waited = 0; waited < kReadyWaitMs; waited += 20) {
-        if (m_process.state() != QProcess::Running)
-            break;
-        if (acceptsConnections(m_port))
-            return true;
-        QThread::msleep(20);
-    }
-    stop();
-    m_error = QString::fromUtf8(m_process.readAll());
-    return false;
+    return startListening(m_process, QStringLiteral("tinyproxy"),
+                          {QStringLiteral("-d"), QStringLiteral("-c"), configFile}, m_port, kReadyWaitMs, m_error);
 }
 
 bool ForwardProxy::start() {
@@ -70,21 +55,11 @@ bool ForwardProxy::start() {
         m_error = QStringLiteral("no temporary folder");
         return false;
     }
-    // Another program may take the chosen port between choosing and listening: try again.
-    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-        if (startOnce())
-            return true;
-    }
-    return false;
+    return startOnAFreePort([this] { return startOnce(); });
 }
 
 void ForwardProxy::stop() {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000))
-        m_process.kill();
-    m_process.waitForFinished(1000);
+    stopProcess(m_process);
 }
 
 } // namespace kaldoria::testsupport

@@ -1,6 +1,7 @@
 #include "NginxServer.h"
 
 #include "LocalPorts.h"
+#include "ServerProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,6 @@
 namespace kaldoria::testsupport {
 
 namespace {
-constexpr int kStartAttempts = 3;
 constexpr int kReadyWaitMs = 5000;
 } // namespace
 
@@ -82,26 +82,12 @@ void NginxServer::writeConfig() const {
 bool NginxServer::startOnce() {
     m_port = m_options.port != 0 ? m_options.port : unusedLocalPort();
     writeConfig();
-    m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(QStringLiteral("nginx"), {QStringLiteral("-p"), m_prefix.path(), QStringLiteral("-e"),
-                                              m_prefix.filePath(QStringLiteral("error.log")), QStringLiteral("-c"),
-                                              m_prefix.filePath(QStringLiteral("nginx.conf")), QStringLiteral("-g"),
-                                              QStringLiteral("daemon off;")});
-    if (!m_process.waitForStarted()) {
-        m_error = m_process.errorString();
-        return false;
-    }
-    for (int waited = 0; waited < kReadyWaitMs; waited += 20) {
-        if (m_process.state() != QProcess::Running)
-            break;
-        if (acceptsConnections(m_port))
-            return true;
-        QThread::msleep(20);
-    }
-    m_process.waitForFinished(1000);
-    m_error = QString::fromUtf8(m_process.readAll());
-    stop();
-    return false;
+    return startListening(m_process, QStringLiteral("nginx"),
+                          {QStringLiteral("-p"), m_prefix.path(), QStringLiteral("-e"),
+                           m_prefix.filePath(QStringLiteral("error.log")), QStringLiteral("-c"),
+                           m_prefix.filePath(QStringLiteral("nginx.conf")), QStringLiteral("-g"),
+                           QStringLiteral("daemon off;")},
+                          m_port, kReadyWaitMs, m_error);
 }
 
 bool NginxServer::start() {
@@ -109,21 +95,11 @@ bool NginxServer::start() {
         m_error = QStringLiteral("no prefix folder");
         return false;
     }
-    // Another program may take the chosen port between choosing and listening: try again.
-    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-        if (startOnce())
-            return true;
-    }
-    return false;
+    return startOnAFreePort([this] { return startOnce(); });
 }
 
 void NginxServer::stop() {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000))
-        m_process.kill();
-    m_process.waitForFinished(1000);
+    stopProcess(m_process);
 }
 
 } // namespace kaldoria::testsupport

@@ -1,14 +1,13 @@
 #include "VarnishServer.h"
 
 #include "LocalPorts.h"
+#include "ServerProcess.h"
 
 #include <QStandardPaths>
-#include <QThread>
 
 namespace kaldoria::testsupport {
 
 namespace {
-constexpr int kStartAttempts = 3;
 // varnishd compiles its rules with the C compiler before its child listens.
 constexpr int kReadyWaitMs = 20000;
 
@@ -37,25 +36,12 @@ QString VarnishServer::url(const QString& path) const {
 
 bool VarnishServer::startOnce() {
     m_port = unusedLocalPort();
-    m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(program(),
-                    {QStringLiteral("-F"), QStringLiteral("-a"), QStringLiteral("127.0.0.1:%1").arg(m_port),
-                     QStringLiteral("-b"), QStringLiteral("127.0.0.1:%1").arg(m_backendPort), QStringLiteral("-n"),
-                     m_work.filePath(QStringLiteral("instance")), QStringLiteral("-s"), QStringLiteral("malloc,64m")});
-    if (!m_process.waitForStarted()) {
-        m_error = m_process.errorString();
-        return false;
-    }
-    for (int waited = 0; waited < kReadyWaitMs; waited += 20) {
-        if (m_process.state() != QProcess::Running)
-            break;
-        if (acceptsConnections(m_port))
-            return true;
-        QThread::msleep(20);
-    }
-    stop();
-    m_error = QString::fromUtf8(m_process.readAll());
-    return false;
+    return startListening(m_process, program(),
+                          {QStringLiteral("-F"), QStringLiteral("-a"), QStringLiteral("127.0.0.1:%1").arg(m_port),
+                           QStringLiteral("-b"), QStringLiteral("127.0.0.1:%1").arg(m_backendPort),
+                           QStringLiteral("-n"), m_work.filePath(QStringLiteral("instance")), QStringLiteral("-s"),
+                           QStringLiteral("malloc,64m")},
+                          m_port, kReadyWaitMs, m_error);
 }
 
 bool VarnishServer::start() {
@@ -63,21 +49,11 @@ bool VarnishServer::start() {
         m_error = QStringLiteral("no work folder");
         return false;
     }
-    // Another program may take the chosen port between choosing and listening: try again.
-    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-        if (startOnce())
-            return true;
-    }
-    return false;
+    return startOnAFreePort([this] { return startOnce(); });
 }
 
 void VarnishServer::stop() {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(10000))
-        m_process.kill();
-    m_process.waitForFinished(1000);
+    stopProcess(m_process, 10000);
 }
 
 } // namespace kaldoria::testsupport

@@ -149,10 +149,8 @@ int runPrune(const QStringList& args) {
 
     const PublishHistory history(server);
     platform::FolderLock lock(history.lockFile());
-    if (lock.acquire(0) != platform::FolderLock::Result::Held)
-        return commandFailed(kCommand, lock.errorText().isEmpty()
-                                           ? QStringLiteral("another publish or prune is working on %1").arg(server)
-                                           : lock.errorText());
+    if (const QString busy = history.takeLock(lock); !busy.isEmpty())
+        return commandFailed(kCommand, busy);
 
     // The current list with the chunks of the indexes beside its archives, and the last
     // `keep` recorded publications with the chunks they recorded.

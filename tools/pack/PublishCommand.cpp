@@ -287,10 +287,8 @@ int runPublish(const QStringList& args) {
     // One publish or prune at a time on a folder.
     const PublishHistory history(server);
     platform::FolderLock lock(history.lockFile());
-    if (lock.acquire(0) != platform::FolderLock::Result::Held)
-        return commandFailed(kCommand, lock.errorText().isEmpty()
-                                           ? QStringLiteral("another publish or prune is working on %1").arg(server)
-                                           : lock.errorText());
+    if (const QString busy = history.takeLock(lock); !busy.isEmpty())
+        return commandFailed(kCommand, busy);
     QString error;
     std::unique_ptr<TFileList> listed = readPublishedList(QDir(server).filePath(ServerLayout::list()), error);
     if (!listed) {

@@ -5,6 +5,7 @@
 #include "update/manifest/ServerLayout.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -60,6 +61,14 @@ QString PublishHistory::add(const QByteArray& listText, const QStringList& chunk
 
 QString PublishHistory::lockFile() const {
     return QDir(m_folder).filePath(QStringLiteral("lock"));
+}
+
+QString PublishHistory::takeLock(platform::FolderLock& lock) const {
+    if (lock.acquire(0) == platform::FolderLock::Result::Held)
+        return {};
+    return lock.errorText().isEmpty()
+               ? QStringLiteral("another publish or prune is working on %1").arg(QFileInfo(m_folder).path())
+               : lock.errorText();
 }
 
 } // namespace kaldoria::pack

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FolderLock.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -30,6 +32,9 @@ public:
     QString add(const QByteArray& listText, const QStringList& chunks) const;
     // The lock file that keeps publish and prune off the folder while one of them works.
     QString lockFile() const;
+    // Takes `lock` (made on lockFile()) for one publish or prune; why not when another holds it
+    // or it cannot be taken, else empty.
+    QString takeLock(platform::FolderLock& lock) const;
 
 private:
     QString m_folder;
