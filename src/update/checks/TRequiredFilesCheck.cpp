@@ -6,6 +6,8 @@
 #include "update/manifest/ServerLayout.h"
 
 #include "filelist/TMD5.h"
+#include "filelist/TMHOneThread.h"
+#include "platform/FileTimes.h"
 #include "platform/PlantedLinks.h"
 
 #include <QFile>
@@ -118,14 +120,24 @@ void TRequiredFilesCheck::readList(const QString& listPath) {
     }
 }
 
+bool TRequiredFilesCheck::ownProgramMatches(const filelist::TFileRecord& recorded) const {
+    const QString& program = m_run.inputs.ownProgramPath;
+    // An install gives the program the record's date: its size and date tell without reading
+    // the whole program at every start; only a record without a date needs the digest.
+    if (recorded.Date != 0) {
+        const filelist::TMHMeasurement found = filelist::TMHOneThread::measure(program, false);
+        return found.size == recorded.Size && found.date == platform::dateAsStored(recorded.Date);
+    }
+    return recorded.Hash.compare(filelist::GetFileMD5(program).digest, Qt::CaseInsensitive) == 0;
+}
+
 void TRequiredFilesCheck::forgetOwnRecordUnlessInPlace() {
     // A self-update cut short between recording the new program and putting it in place leaves
     // a record of a program that is not there; the lightest check trusts the record, so it must
     // describe the program file on disk.
     const QString name = QLatin1Char('\\') + m_run.inputs.ownProgramName();
     const filelist::TFileRecord* recorded = m_previous.find(name);
-    if (recorded &&
-        recorded->Hash.compare(filelist::GetFileMD5(m_run.inputs.ownProgramPath).digest, Qt::CaseInsensitive) != 0) {
+    if (recorded && !ownProgramMatches(*recorded)) {
         m_run.log(QStringLiteral("The previous list's record of the launcher does not match its program file"));
         m_previous.forget(name);
     }

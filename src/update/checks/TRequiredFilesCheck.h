@@ -35,6 +35,8 @@ private:
     void readList(const QString& listPath);
     // Drops the previous list's record of the launcher when its program file is another.
     void forgetOwnRecordUnlessInPlace();
+    // The launcher's program file is the one `recorded` describes.
+    bool ownProgramMatches(const filelist::TFileRecord& recorded) const;
     // The listed files recorded in the previous list with another entry, that are not among
     // the required ones.
     void findChangedSinceInstalled();
