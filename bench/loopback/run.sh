@@ -90,8 +90,9 @@ sample_private_memory() {
     local peak=0 pid kib
     while :; do
         for pid in $(pgrep -x Kaldoria); do
-            [ "$(readlink "/proc/$pid/cwd")" = "$1" ] || continue
-            kib=$(awk '/^RssAnon:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+            # The launcher may end between two reads: a failed read is not the sampler's end.
+            [ "$(readlink "/proc/$pid/cwd" || true)" = "$1" ] || continue
+            kib=$(awk '/^RssAnon:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
             if [ -n "$kib" ] && [ "$kib" -gt "$peak" ]; then
                 peak=$kib
                 echo "$peak" >"$2"
@@ -115,7 +116,7 @@ launcher() {
     bounded /usr/bin/time -f '%e %M' -o "$RUN/launcher.time" env -C "$RUN/client" ./Kaldoria --headless \
         >"$RUN/launcher.log" 2>&1 || fail "the launcher failed (exit code $?); its last lines:" "$RUN/launcher.log"
     T1=$(now)
-    kill "$sampler" 2>/dev/null
+    kill "$sampler" 2>/dev/null || true
     wait "$sampler" 2>/dev/null || true
     check_tree "$RUN/client"
     rm -rf "$RUN/client"

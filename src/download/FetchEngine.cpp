@@ -49,7 +49,8 @@ Clock::duration pauseAfter(const FetchOptions& options, int failures) {
 
 class FetchEngine::Worker {
 public:
-    Worker(FetchOptions options, ProgressHandler progress, DoneHandler done, ResumeHandler resumed);
+    Worker(FetchOptions options, ProgressHandler progress, DoneHandler done, ResumeHandler resumed,
+           ArrivalHandler arrived);
     ~Worker();
 
     void fetch(FetchJob job);
@@ -101,6 +102,7 @@ private:
     const ProgressHandler m_progress;
     const DoneHandler m_done;
     const ResumeHandler m_resumed;
+    const ArrivalHandler m_arrived;
     CURLM* m_multi = nullptr;
 
     // Its mutex guards what other threads hand over: the queue and the tallies.
@@ -114,6 +116,7 @@ private:
     std::map<quint64, std::shared_ptr<FileAssembly>> m_digesting;
     std::vector<std::unique_ptr<RangeTransfer>> m_transfers;
     std::unordered_map<quint64, qint64> m_reported;
+    std::unordered_map<quint64, qint64> m_reportedInOrder;
     Clock::time_point m_nextReport = Clock::now();
     RateTurns m_turns;
     ServerScheduler m_servers;
@@ -122,9 +125,10 @@ private:
     FileUpkeep m_upkeep;
 };
 
-FetchEngine::Worker::Worker(FetchOptions options, ProgressHandler progress, DoneHandler done, ResumeHandler resumed)
+FetchEngine::Worker::Worker(FetchOptions options, ProgressHandler progress, DoneHandler done, ResumeHandler resumed,
+                            ArrivalHandler arrived)
     : m_options(options), m_progress(std::move(progress)), m_done(std::move(done)), m_resumed(std::move(resumed)),
-      m_turns(options.maxBytesPerSecond), m_servers(options), m_slowWatch(options),
+      m_arrived(std::move(arrived)), m_turns(options.maxBytesPerSecond), m_servers(options), m_slowWatch(options),
       m_upkeep(options.digest, [this] { m_thread.wake(); }) {
     net::initialiseCurl();
     m_multi = curl_multi_init();
@@ -468,6 +472,10 @@ void FetchEngine::Worker::beginAgain(FileAssembly& file, void (FileAssembly::*re
     m_upkeep.dropRecord(file);
     (file.*reset)();
     m_servers.forgetBytes(file);
+    if (m_arrived) {
+        m_reportedInOrder[file.job().id] = 0;
+        m_arrived(file.job().id, 0, -1);
+    }
     m_upkeep.begin(file);
 }
 
@@ -477,6 +485,7 @@ void FetchEngine::Worker::endFile(const std::shared_ptr<FileAssembly>& file, Dow
     std::erase(m_open, file);
     m_upkeep.forget(*file);
     m_reported.erase(file->job().id);
+    m_reportedInOrder.erase(file->job().id);
     FetchOutcome outcome;
     outcome.id = file->job().id;
     outcome.failure = std::move(failure);
@@ -510,21 +519,32 @@ void FetchEngine::Worker::removeTransfersOf(const FileAssembly& file) {
 }
 
 void FetchEngine::Worker::reportProgress() {
-    if (!m_progress || Clock::now() < m_nextReport)
+    if ((!m_progress && !m_arrived) || Clock::now() < m_nextReport)
         return;
     m_nextReport = Clock::now() + m_options.progressInterval;
     for (const auto& file : m_open) {
+        const quint64 id = file->job().id;
         const qint64 received = file->received();
-        qint64& reported = m_reported[file->job().id];
-        if (received != reported) {
+        qint64& reported = m_reported[id];
+        if (m_progress && received != reported) {
             reported = received;
-            m_progress(file->job().id, received, file->length());
+            m_progress(id, received, file->length());
+        }
+        if (!m_arrived)
+            continue;
+        const qint64 inOrder = file->inOrder();
+        qint64& reportedInOrder = m_reportedInOrder[id];
+        if (inOrder != reportedInOrder) {
+            reportedInOrder = inOrder;
+            m_arrived(id, inOrder, file->length());
         }
     }
 }
 
-FetchEngine::FetchEngine(FetchOptions options, ProgressHandler progress, DoneHandler done, ResumeHandler resumed)
-    : m_worker(std::make_unique<Worker>(options, std::move(progress), std::move(done), std::move(resumed))) {}
+FetchEngine::FetchEngine(FetchOptions options, ProgressHandler progress, DoneHandler done, ResumeHandler resumed,
+                         ArrivalHandler arrived)
+    : m_worker(std::make_unique<Worker>(options, std::move(progress), std::move(done), std::move(resumed),
+                                        std::move(arrived))) {}
 
 FetchEngine::~FetchEngine() = default;
 

@@ -46,8 +46,14 @@ public:
     // A resumable file takes up `present` bytes an earlier fetch left; 0 when the server's
     // file turned out changed and the file starts again from its beginning.
     using ResumeHandler = std::function<void(quint64 id, qint64 present)>;
+    // A file's bytes from its first one without a gap, and its length (-1 while unknown), for a
+    // reader that follows the file while it arrives: reported as they grow (at the progress
+    // interval), and with 0 whenever the file starts again from nothing, which makes void what
+    // was reported before.
+    using ArrivalHandler = std::function<void(quint64 id, qint64 inOrder, qint64 length)>;
 
-    FetchEngine(FetchOptions options, ProgressHandler progress, DoneHandler done, ResumeHandler resumed = {});
+    FetchEngine(FetchOptions options, ProgressHandler progress, DoneHandler done, ResumeHandler resumed = {},
+                ArrivalHandler arrived = {});
     // stop().
     ~FetchEngine();
 

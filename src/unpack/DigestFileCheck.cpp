@@ -10,11 +10,12 @@ void DigestFileCheck::begin() {
     m_sha256Hash = trust::Sha256();
 }
 
-void DigestFileCheck::data(const char* bytes, std::size_t size) {
+bool DigestFileCheck::data(const char* bytes, std::size_t size) {
     if (!m_md5.isEmpty())
         m_md5Hash.addData(QByteArrayView(bytes, qsizetype(size)));
     if (m_sha256)
         m_sha256Hash.add(bytes, size);
+    return true;
 }
 
 QString DigestFileCheck::refusal() {

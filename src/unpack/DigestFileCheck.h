@@ -19,7 +19,7 @@ public:
     DigestFileCheck(QString md5, std::optional<trust::Sha256Digest> sha256);
 
     void begin() override;
-    void data(const char* bytes, std::size_t size) override;
+    bool data(const char* bytes, std::size_t size) override;
     QString refusal() override;
 
 private:

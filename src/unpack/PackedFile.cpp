@@ -1,5 +1,6 @@
 #include "PackedFile.h"
 
+#include "ArrivalCheck.h"
 #include "DigestFileCheck.h"
 #include "TRAR.h"
 
@@ -26,8 +27,14 @@ UnpackResult failed(const QString& error) {
     return {UnpackResult::Status::Failed, error};
 }
 
-// The program's one RAR object: created at first use and kept for the whole run.
+// The program's RAR objects: one for archives that are whole, one for the archive being
+// extracted while it arrives; each created at first use and kept for the whole run.
 TRAR& sharedRAR() {
+    static TRAR* const rar = new TRAR;
+    return *rar;
+}
+
+TRAR& arrivingRAR() {
     static TRAR* const rar = new TRAR;
     return *rar;
 }
@@ -83,17 +90,23 @@ QStringList entryNames(const QString& listName) {
 
 ExtractOutcome ExtractListedFile(const QString& archiveFileName, const ListedFile& file) {
     ExtractOutcome outcome;
-    if (!QFileInfo::exists(archiveFileName)) {
+    DigestFileCheck digests(file.md5, file.sha256);
+    std::optional<ArrivalCheck> arrival;
+    if (file.arriving) {
+        arrival.emplace(digests, *file.arriving, archiveFileName, file.lookAhead);
+        outcome.reason = arrival->awaitStart();
+    } else if (!QFileInfo::exists(archiveFileName)) {
         outcome.reason = QStringLiteral("the packed file is missing");
-        return outcome;
     }
-    TRAR& rar = sharedRAR();
+    if (!outcome.reason.isEmpty())
+        return outcome;
+    TRAR& rar = file.arriving ? arrivingRAR() : sharedRAR();
     rar.setExtractLimit(file.sizeLimit.value_or(-1));
     std::vector<int> codes;
     rar.OnError = [&codes](TRAR&, int code, TRAROperation) { codes.push_back(code); };
-    DigestFileCheck check(file.md5, file.sha256);
-    rar.setFileCheck(&check);
-    const bool opened = rar.OpenFile(archiveFileName);
+    rar.setFileCheck(arrival ? static_cast<TRARFileCheck*>(&*arrival) : &digests);
+    // The headers after the file's own are not there yet while the archive arrives.
+    const bool opened = file.arriving ? rar.OpenUnlisted(archiveFileName) : rar.OpenFile(archiveFileName);
     outcome.extracted = opened && rar.ExtractFile(file.target, entryNames(file.name), file.former);
     rar.OnError = nullptr;
     rar.setFileCheck(nullptr);

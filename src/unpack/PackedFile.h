@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ArrivingArchive.h"
+
 #include "platform/DiskShortage.h"
 #include "trust/Sha256.h"
 
@@ -62,6 +64,12 @@ struct ListedFile {
     std::optional<qint64> sizeLimit{};
     QString md5{}; // the digest string the file must have; empty for none
     std::optional<trust::Sha256Digest> sha256{};
+    // The archive is still arriving: extraction reads only what arrived, and the file is put in
+    // place only once the whole archive arrived as it was asked for. Not owned; nullptr when the
+    // archive is whole.
+    ArrivingArchive* arriving = nullptr;
+    // How far the arriving archive must be there beyond where the library reads it.
+    qint64 lookAhead = kArrivalLookAhead;
 };
 
 // Extracts the listed file of the RAR archive, and nothing else, to `file.target`: other
@@ -70,7 +78,8 @@ struct ListedFile {
 // into place only when it is whole and matches; otherwise the temporary file is removed and
 // the old file stays. A refused entry (a hostile name, a link, one larger than the bound, one
 // with other bytes) ends the extraction there, so no later entry replaces anything. Uses one
-// RAR object shared by the whole program, so calls must come from one thread. Silent towards
+// RAR object shared by the whole program, so calls must come from one thread; an archive still
+// arriving has a RAR object of its own, so one such call may run beside them. Silent towards
 // the user; refused and skipped entries are logged.
 ExtractOutcome ExtractListedFile(const QString& archiveFileName, const ListedFile& file);
 

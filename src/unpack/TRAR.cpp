@@ -47,6 +47,14 @@ bool TRAR::OpenFile(const QString& fileName) {
     return listed;
 }
 
+bool TRAR::OpenUnlisted(const QString& fileName) {
+    fArchiveInformation = TRARArchiveInformation{};
+    fLastRefusal.clear();
+    fArchiveInformation.fFileName = fileName;
+    fArchiveInformation.fOpened = true;
+    return ensureLibrary();
+}
+
 bool TRAR::openArchive(unsigned mode) {
     if (!ensureLibrary())
         return false;

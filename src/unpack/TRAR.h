@@ -21,8 +21,9 @@ public:
     virtual ~TRARFileCheck() = default;
     // A new file starts.
     virtual void begin() = 0;
-    // The next bytes of the file, in order.
-    virtual void data(const char* bytes, std::size_t size) = 0;
+    // The next bytes of the file, in order; false ends the extraction there, and the file is
+    // not put in place.
+    virtual bool data(const char* bytes, std::size_t size) = 0;
     // Why the file whose bytes were just seen may not be put in place; empty when it may.
     virtual QString refusal() = 0;
 };
@@ -59,6 +60,10 @@ public:
     // Resets the archive information, loads the library when needed (error 99 with
     // roInitArchive when it cannot be), lists the archive and marks it opened.
     bool OpenFile(const QString& fileName);
+    // Names the archive that Extract and ExtractFile work on without reading it: for an archive
+    // still arriving, whose later headers are not there yet. ArchiveInformation then tells only
+    // its name. False (and error 99) when the library cannot be loaded.
+    bool OpenUnlisted(const QString& fileName);
     // Reads every header; true when the end of the archive was reached without error.
     bool List();
     // Extracts the entries selected by `files` (all when nullopt; stored names compared

@@ -45,8 +45,10 @@ int TRAR::onLibraryMessage(unsigned message, long p1, long p2) {
         return cancel || fAbort || !QFileInfo::exists(newName) ? kStop : kContinue;
     }
     case UCM_PROCESSDATA:
-        if (fFileCheck)
-            fFileCheck->data(reinterpret_cast<const char*>(p1), std::size_t(p2));
+        if (fFileCheck && !fFileCheck->data(reinterpret_cast<const char*>(p1), std::size_t(p2))) {
+            fAbort = true;
+            return kStop;
+        }
         fProgressInfo.FileBytesDone += p2;
         fProgressInfo.TotalSize += p2;
         if (exceedsLimit(fProgressInfo.TotalSize)) {

@@ -3,6 +3,7 @@
 #include <QLibrary>
 
 #include <memory>
+#include <mutex>
 
 namespace kaldoria::unpack {
 
@@ -18,6 +19,12 @@ LoadedLibrary& state() {
     return loaded;
 }
 
+// Loading and unloading may happen on any extracting thread.
+std::mutex& stateMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 template <typename Function> bool bind(QLibrary& library, const char* name, Function& target) {
     target = reinterpret_cast<Function>(library.resolve(name));
     return target != nullptr;
@@ -26,6 +33,7 @@ template <typename Function> bool bind(QLibrary& library, const char* name, Func
 } // namespace
 
 bool UnrarLibrary::load(const QString& fileName, QString& error) {
+    const std::lock_guard lock(stateMutex());
     LoadedLibrary& loaded = state();
     if (loaded.library)
         return true;
@@ -54,6 +62,7 @@ bool UnrarLibrary::load(const QString& fileName, QString& error) {
 }
 
 void UnrarLibrary::unload() {
+    const std::lock_guard lock(stateMutex());
     LoadedLibrary& loaded = state();
     if (!loaded.library)
         return;
@@ -63,6 +72,7 @@ void UnrarLibrary::unload() {
 }
 
 bool UnrarLibrary::isLoaded() {
+    const std::lock_guard lock(stateMutex());
     return state().library != nullptr;
 }
 

@@ -37,7 +37,8 @@ struct UnrarApi {
 };
 
 // The process-wide loaded state of the UnRAR library: loaded by file name in the platform's
-// usual way (dlopen on this system), shared by every TRAR object.
+// usual way (dlopen on this system), shared by every TRAR object. Loading is safe from any
+// thread.
 class UnrarLibrary {
 public:
     // Loads the library and binds all entry points; false (and the reason in `error`) when

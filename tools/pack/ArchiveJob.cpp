@@ -33,9 +33,11 @@ QString packWithRar(const QString& rarProgram, const QString& file, const QStrin
     QProcess rar;
     rar.setWorkingDirectory(QFileInfo(file).absolutePath());
     rar.setProcessChannelMode(QProcess::MergedChannels);
-    rar.start(rarProgram,
-              {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-idq"), QStringLiteral("-ep"),
-               rarSwitch(choosePackMethod(file)), QStringLiteral("--"), staged, QFileInfo(file).fileName()});
+    // Without a quick-open record (-qo-): the launcher reads each archive from its start onwards
+    // only, and can so extract a big one while it arrives.
+    rar.start(rarProgram, {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-idq"), QStringLiteral("-ep"),
+                           QStringLiteral("-qo-"), rarSwitch(choosePackMethod(file)), QStringLiteral("--"), staged,
+                           QFileInfo(file).fileName()});
     if (!rar.waitForFinished(-1) || rar.exitStatus() != QProcess::NormalExit || rar.exitCode() != 0) {
         QFile::remove(staged);
         return QStringLiteral("rar could not pack %1 (exit code %2): %3")

@@ -11,7 +11,10 @@ namespace kaldoria::pack {
 
 namespace {
 
+// The sample: this many bytes in all, taken in kSampleParts even parts from the start to the
+// end of the file, so that a file whose content changes along its length is judged by all of it.
 constexpr qint64 kSampleBytes = 1 << 20;
+constexpr qint64 kSampleParts = 8;
 // A sample smaller than this is packed strongly whatever it holds: it costs rar nothing.
 constexpr qint64 kSmallestSample = 4096;
 // zstd at its fastest level, a compressor of the same family as rar's.
@@ -37,13 +40,27 @@ double frequencyCodedShare(const QByteArray& bytes) {
     return bits / 8;
 }
 
+QByteArray readSample(QFile& in) {
+    const qint64 size = in.size();
+    if (size <= kSampleBytes)
+        return in.readAll();
+    const qint64 part = kSampleBytes / kSampleParts;
+    QByteArray sample;
+    for (qint64 i = 0; i < kSampleParts; ++i) {
+        if (!in.seek(i * (size - part) / (kSampleParts - 1)))
+            return {};
+        sample += in.read(part);
+    }
+    return sample;
+}
+
 } // namespace
 
 PackMethod choosePackMethod(const QString& file) {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         return PackMethod::Strong; // rar says what is wrong with the file
-    const QByteArray sample = in.read(kSampleBytes);
+    const QByteArray sample = readSample(in);
     if (sample.size() < kSmallestSample)
         return PackMethod::Strong;
     QByteArray packed(qsizetype(ZSTD_compressBound(std::size_t(sample.size()))), Qt::Uninitialized);

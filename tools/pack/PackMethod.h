@@ -4,7 +4,8 @@
 
 namespace kaldoria::pack {
 
-// How rar packs a client file, chosen from what a sample of its first MiB allows:
+// How rar packs a client file, chosen from what a sample of 1 MiB allows (a smaller file is its
+// own sample; a larger one gives eight parts spread from its start to its end):
 // - Store (-m0): the sample does not compress (packed media, encrypted or random bytes);
 //   rar at its best method stores such a file too, after spending its time trying.
 // - Fast (-m1): the sample shrinks only by the coding of its byte frequencies, which every

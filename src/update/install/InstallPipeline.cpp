@@ -41,18 +41,40 @@ QString packedMismatch(const InstallTask& task, const QString& md5, const std::o
     return {};
 }
 
+// Only the listed file is taken from the archive, and it replaces nothing unless it has the
+// listed size at most and the bytes the list (or, signed, the manifest) names: they are hashed
+// as they are written.
+unpack::ListedFile listedFileOf(const InstallTask& task) {
+    return {.name = task.record.Name,
+            .target = task.placedPath,
+            .former = task.formerPath,
+            .sizeLimit = task.record.Size,
+            .md5 = task.signedFile ? QString() : task.expectedFileMd5,
+            .sha256 = task.signedFile ? std::optional(task.signedFile->unpacked) : std::nullopt};
+}
+
 } // namespace
 
 InstallPipeline::InstallPipeline(download::FetchOptions options, Handlers handlers)
-    : m_handlers(std::move(handlers)), m_engine(
-                                           options,
-                                           [this](quint64 id, qint64 received, qint64 length) {
-                                               // A chunk's bytes count when the chunk is whole.
-                                               if (m_handlers.bytes && !ChunkPatcher::owns(id))
-                                                   m_handlers.bytes(int(id), received, length);
-                                           },
-                                           [this](const download::FetchOutcome& outcome) { fetched(outcome); },
-                                           [this](quint64 id, qint64 present) { resumed(int(id), present); }),
+    : m_handlers(std::move(handlers)),
+      m_arriving(
+          [this](int index, const unpack::ExtractOutcome& outcome) {
+              postPatchStep([this, index, outcome] { arrivingEnded(m_tasks[size_t(index)], outcome); });
+          },
+          [this](const QString& line) { m_handlers.log(line); }),
+      m_engine(
+          options,
+          [this](quint64 id, qint64 received, qint64 length) {
+              // A chunk's bytes count when the chunk is whole.
+              if (m_handlers.bytes && !ChunkPatcher::owns(id))
+                  m_handlers.bytes(int(id), received, length);
+          },
+          [this](const download::FetchOutcome& outcome) { fetched(outcome); },
+          [this](quint64 id, qint64 present) { resumed(int(id), present); },
+          [this](quint64 id, qint64 inOrder, qint64 length) {
+              if (!ChunkPatcher::owns(id))
+                  m_arriving.arrived(int(id), inOrder, length);
+          }),
       m_patcher(patcherHooks()) {
     m_worker.start([this] { workLoop(); });
 }
@@ -98,6 +120,9 @@ void InstallPipeline::start(std::vector<InstallTask> tasks) {
 
 void InstallPipeline::fetchAttempt(InstallTask& task, int attempt) {
     m_attempts[size_t(task.index)] = attempt;
+    // A retry follows a packed file that differed from the list: it is extracted once whole.
+    if (attempt == 1 && task.record.Size >= kExtractWhileArrivingFrom)
+        m_arriving.begin(task.index, task.packedPath, listedFileOf(task));
     m_handlers.log(QStringLiteral("Download file: ") + task.record.Name.mid(1) + QStringLiteral(" (try ") +
                    QString::number(attempt) + QStringLiteral(")"));
     m_engine.fetch({.id = quint64(task.index),
@@ -159,6 +184,7 @@ void InstallPipeline::fetched(const download::FetchOutcome& outcome) {
                            .arg(outcome.changes));
     }
     if (!outcome.ok()) {
+        m_arriving.drop(task.index);
         finish(task, {.reason = outcome.failure.describe(),
                       .diskShortage = outcome.failure.diskShortage,
                       .serverMayHaveChanged = answeredButDiffers(outcome.failure)});
@@ -167,6 +193,7 @@ void InstallPipeline::fetched(const download::FetchOutcome& outcome) {
     const QString mismatch = packedMismatch(task, filelist::DigestString(outcome.md5), outcome.sha256);
     if (!mismatch.isEmpty()) {
         // A packed file that differs from the list is never extracted; it is fetched again.
+        m_arriving.drop(task.index);
         QFile::remove(task.packedPath);
         const int attempt = m_attempts[size_t(task.index)];
         // A stale or wrong mirror costs one fetch, not one of the file's attempts.
@@ -183,7 +210,8 @@ void InstallPipeline::fetched(const download::FetchOutcome& outcome) {
         finish(task, {.reason = mismatch, .serverMayHaveChanged = true});
         return;
     }
-    queueUnpack(task.index);
+    if (!m_arriving.whole(task.index))
+        queueUnpack(task.index);
 }
 
 void InstallPipeline::workLoop() {
@@ -238,16 +266,7 @@ void InstallPipeline::unpack(const InstallTask& task) {
     }
     m_handlers.unpacking(task.index);
     m_handlers.log(QStringLiteral("Unpack:: ") + name);
-    // Only the listed file is taken from the archive, and it replaces nothing unless it has the
-    // listed size at most and the bytes the list (or, signed, the manifest) names: they are
-    // hashed as they are written.
-    const unpack::ExtractOutcome extraction = unpack::ExtractListedFile(
-        task.packedPath, {.name = task.record.Name,
-                          .target = task.placedPath,
-                          .former = task.formerPath,
-                          .sizeLimit = task.record.Size,
-                          .md5 = task.signedFile ? QString() : task.expectedFileMd5,
-                          .sha256 = task.signedFile ? std::optional(task.signedFile->unpacked) : std::nullopt});
+    const unpack::ExtractOutcome extraction = unpack::ExtractListedFile(task.packedPath, listedFileOf(task));
     m_handlers.log(QStringLiteral("Set DateTime: ") + name);
     QFile::remove(task.packedPath);
     if (!extraction.extracted) {
@@ -255,6 +274,21 @@ void InstallPipeline::unpack(const InstallTask& task) {
                              .diskShortage = extraction.diskShortage,
                              .serverMayHaveChanged = !extraction.diskShortage});
     }
+    extracted(task);
+}
+
+void InstallPipeline::arrivingEnded(const InstallTask& task, const unpack::ExtractOutcome& outcome) {
+    if (!outcome.extracted)
+        return queueUnpack(task.index);
+    const QString name = task.record.Name.mid(1);
+    m_handlers.unpacking(task.index);
+    m_handlers.log(QStringLiteral("Unpack:: ") + name + QStringLiteral(" (while it arrived)"));
+    m_handlers.log(QStringLiteral("Set DateTime: ") + name);
+    QFile::remove(task.packedPath);
+    extracted(task);
+}
+
+void InstallPipeline::extracted(const InstallTask& task) {
     if (task.ownFile) {
         QFile::setPermissions(task.placedPath, QFile::permissions(task.placedPath) | QFile::ExeOwner | QFile::ExeGroup |
                                                    QFile::ExeOther);
@@ -275,6 +309,7 @@ void InstallPipeline::finish(const InstallTask& task, InstallResult result) {
 
 void InstallPipeline::stop() {
     m_engine.stop();
+    m_arriving.stop();
     m_worker.stop();
     // Packed files that were fetched but not extracted are of no use to anyone.
     for (const int index : m_toUnpack)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "update/install/ArrivingExtraction.h"
 #include "update/install/patch/ChunkPatcher.h"
 #include "update/install/task/InstallTask.h"
 
@@ -15,10 +16,10 @@ namespace kaldoria::update {
 // Installs many files at once: their packed forms are fetched several at a time, each is
 // checked against its digests while the next ones arrive (a wrong one is fetched again, up to
 // three attempts), and extracted on a thread of its own, so that unpacking overlaps with the
-// downloads. A signed file's extracted form must match its signed digest before it is put in
-// place. A file whose chunk index the server has is patched from chunks instead (see
-// ChunkPatcher), and fetched whole when that fails. The handlers run on the pipeline's
-// threads, in the order things happen, not in the order of the tasks.
+// downloads; a big file is extracted while its archive arrives (see ArrivingExtraction). A
+// signed file's extracted form must match its signed digest before it is put in place. A file whose chunk index the
+// server has is patched from chunks instead (see ChunkPatcher), and fetched whole when that fails. The handlers run on
+// the pipeline's threads, in the order things happen, not in the order of the tasks.
 class InstallPipeline {
 public:
     struct Handlers {
@@ -50,6 +51,8 @@ public:
     std::vector<download::ServerTally> servers() const { return m_engine.servers(); }
 
     static constexpr int kAttempts = 3;
+    // Files from this size on are extracted while their archives arrive.
+    static constexpr qint64 kExtractWhileArrivingFrom = qint64(32) * 1024 * 1024;
 
 private:
     void fetched(const download::FetchOutcome& outcome);
@@ -65,6 +68,10 @@ private:
     void queueUnpack(int index);
     ChunkPatcher::Hooks patcherHooks();
     void unpack(const InstallTask& task);
+    // The extraction of a file while its archive arrived ended; on the work thread.
+    void arrivingEnded(const InstallTask& task, const unpack::ExtractOutcome& outcome);
+    // The file's new version was extracted into place.
+    void extracted(const InstallTask& task);
     // The file's new version is in place: its date is set and the task is done.
     void placed(const InstallTask& task);
     // The local-source copy of the packed file and its digest check; the failure, if any.
@@ -74,6 +81,8 @@ private:
     Handlers m_handlers;
     std::vector<InstallTask> m_tasks;
     std::vector<int> m_attempts;
+    // Before the engine, whose thread reports to it.
+    ArrivingExtraction m_arriving;
     download::FetchEngine m_engine;
 
     // Under the work thread's mutex.
