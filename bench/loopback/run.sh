@@ -6,7 +6,9 @@
 #          content; goal: peer time / launcher time >= 2;
 #   big:   one file of BIG_MIB MiB (1024) that packs to about half (every other MiB is one
 #          random 4 KiB block repeated, the rest random); goals: peer / launcher >= 1.3 and a
-#          launcher peak resident memory under 64 MiB.
+#          launcher peak resident memory under 64 MiB;
+#   big-chunks: the same file published with --chunks, as the README recommends for big files:
+#          the launcher takes the chunks, the peer the archive; the same goals.
 # Each client is made and published once and kept in WORK_DIR. Prints every run's times, the
 # launcher's peak resident memory (and its anonymous part, which leaves out the pages of shared
 # libraries) and nginx's requests and connections, then for each scenario
@@ -15,13 +17,13 @@
 # the launcher trusts that key, so it fetches and checks "updater.sig" and the SHA-256 of every
 # archive and file; run once without and once with it to see what signing costs.
 #   bench/loopback/run.sh BUILD_DIR [WORK_DIR]
-#   environment: RUNS (3), SCENARIOS ("mixed big"), FILES (400), MIB (350), BIG_MIB (1024),
+#   environment: RUNS (3), SCENARIOS ("mixed big big-chunks"), FILES (400), MIB (350), BIG_MIB (1024),
 #                LIMIT (seconds each command may take, 1800), SIGNED (0)
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
 WORK=${2:-$BUILD/bench/loopback-data}
 RUNS=${RUNS:-3}
-SCENARIOS=${SCENARIOS:-mixed big}
+SCENARIOS=${SCENARIOS:-mixed big big-chunks}
 FILES=${FILES:-400}
 MIB=${MIB:-350}
 BIG_MIB=${BIG_MIB:-1024}
@@ -34,11 +36,11 @@ prepare_work_folder
 export -f extract_packed
 
 # Each scenario's folder (its client and server folder), size in MiB and goal for the ratio.
-declare -A DATA=([mixed]=$WORK/mixed-$FILES-$MIB [big]=$WORK/big-$BIG_MIB)
-declare -A SIZE=([mixed]=$MIB [big]=$BIG_MIB)
-declare -A GOAL=([mixed]=2 [big]=1.3)
+declare -A DATA=([mixed]=$WORK/mixed-$FILES-$MIB [big]=$WORK/big-$BIG_MIB [big-chunks]=$WORK/big-chunks-$BIG_MIB)
+declare -A SIZE=([mixed]=$MIB [big]=$BIG_MIB [big-chunks]=$BIG_MIB)
+declare -A GOAL=([mixed]=2 [big]=1.3 [big-chunks]=1.3)
 for name in $SCENARIOS; do
-    [ -n "${GOAL[$name]:-}" ] || fail "unknown scenario $name (mixed, big)"
+    [ -n "${GOAL[$name]:-}" ] || fail "unknown scenario $name (mixed, big, big-chunks)"
 done
 
 # Free space: a scenario not made yet needs its client and its server folder (at most the
@@ -61,13 +63,23 @@ check_space() {
 # make_data NAME: the scenario's client and server folder, made once; with SIGNED=1 published
 # signed again when its manifest is missing, expired or not of the bench key.
 make_data() {
-    local data=${DATA[$1]}
+    local data=${DATA[$1]} chunks=()
+    [ "$1" = big-chunks ] && chunks=(--chunks)
     if [ "$SIGNED" = 1 ] && [ -f "$data/server/updater.lst.kdz" ] &&
         ! "$BUILD/kaldoria-pack" verify "$data/server" --key "$WORK/bench-key.pub" >/dev/null 2>&1; then
-        "$BUILD/kaldoria-pack" publish "$data/client" -o "$data/server" --sign "$WORK/bench-key.key" >/dev/null
+        "$BUILD/kaldoria-pack" publish "$data/client" -o "$data/server" "${chunks[@]}" --sign "$WORK/bench-key.key" \
+            >/dev/null
     fi
     [ -f "$data/server/updater.lst.kdz" ] && return 0
     rm -rf "$data"
+    if [ "$1" = big-chunks ]; then
+        # The big scenario's client, published again with chunks.
+        make_data big
+        mkdir -p "$data"
+        ln -s "${DATA[big]}/client" "$data/client"
+        "$BUILD/kaldoria-pack" publish "$data/client" -o "$data/server" "${chunks[@]}" --quiet >/dev/null
+        return 0
+    fi
     if [ "$1" = mixed ]; then
         python3 "$HERE/../link/make-client.py" "$data/client" "$FILES" --mib "$MIB"
     else
@@ -150,6 +162,7 @@ scenario() {
     files=${CLIENT_SUM% *}
     # Both tools read the server's files from the page cache, the first run included.
     (cd "$data/server" && xargs cat <"$RUN/packed.txt" >/dev/null)
+    [ ! -d "$data/server/chunks" ] || find "$data/server/chunks" -type f -print0 | xargs -0 cat >/dev/null
     start_nginx "$RUN/nginx" "$data/server"
     log=$RUN/nginx/access.log
     make_launcher "$BUILD" "$WORK/skin" "http://127.0.0.1:$NGINX_PORT/" "KaldoriaLoopbackBench-$$" "$RUN"
@@ -188,7 +201,7 @@ scenario() {
     printf '  %-30s %8.2f s  (runs:%s)\n' "aria2c -j5 -x6 -s6 + unrar" "$t_theirs" "$theirs"
     awk -v o="$t_ours" -v t="$t_theirs" -v g="${GOAL[$name]}" \
         'BEGIN { r = t / o; printf "  ratio peer / launcher: %.2f (goal >= %s: %s)\n", r, g, (r >= g ? "met" : "missed") }'
-    if [ "$name" = big ]; then
+    if [ "$name" != mixed ]; then
         awk -v p="$peak" 'BEGIN { printf "  launcher peak RSS: %s MiB (goal < 64 MiB: %s)\n", p, (p < 64 ? "met" : "missed") }'
     fi
 }

@@ -5,9 +5,8 @@
 namespace kaldoria::unpack {
 
 // How far an archive must have arrived beyond where the UnRAR library reads it before the
-// library reads on: it reads up to 4 MiB at a time, and with several unpacking threads several
-// times that before it writes again.
-constexpr qint64 kArrivalLookAhead = qint64(64) * 1024 * 1024;
+// library reads on: it reads up to 4 MiB at a time, and may read again before it writes.
+constexpr qint64 kArrivalLookAhead = qint64(16) * 1024 * 1024;
 
 // An archive that is extracted while its bytes are still arriving. Its waits run on the
 // extracting thread.

@@ -58,7 +58,8 @@ QString UpdateServerFolder::serverPath(const QString& name) {
     return path;
 }
 
-bool UpdateServerFolder::packFile(const QString& bareName, const QByteArray& content, const QString& archivePath) {
+bool UpdateServerFolder::packFile(const QString& bareName, const QByteArray& content, const QString& archivePath,
+                                  bool stored) {
     QTemporaryDir staging;
     const QString source = staging.filePath(bareName);
     if (!writeFile(source, content))
@@ -69,8 +70,12 @@ bool UpdateServerFolder::packFile(const QString& bareName, const QByteArray& con
     const QString rarName = staging.filePath(QStringLiteral("packed.rar"));
     QProcess rar;
     rar.setWorkingDirectory(staging.path());
-    rar.start(QStringLiteral("rar"), {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-idq"),
-                                      QStringLiteral("-ep"), rarName, source});
+    // As kaldoria-pack publish packs: without a quick-open record.
+    QStringList arguments{QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-idq"), QStringLiteral("-ep"),
+                          QStringLiteral("-qo-")};
+    if (stored)
+        arguments << QStringLiteral("-m0");
+    rar.start(QStringLiteral("rar"), arguments << rarName << source);
     if (!rar.waitForFinished(60000) || rar.exitCode() != 0)
         return false;
     return QFile::rename(rarName, archivePath);
@@ -112,7 +117,7 @@ QStringList UpdateServerFolder::listLines(const QString& folder) const {
 bool UpdateServerFolder::publish(const QString& folder) const {
     for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
         const QString archive = folder + QLatin1Char('/') + serverPath(it.key()) + QStringLiteral(".kdz");
-        if (!packFile(QFileInfo(serverPath(it.key())).fileName(), it.value().content, archive))
+        if (!packFile(QFileInfo(serverPath(it.key())).fileName(), it.value().content, archive, it.value().stored))
             return false;
     }
     const QByteArray text = listLines(folder).join(QStringLiteral("\r\n")).toLocal8Bit() + "\r\n";

@@ -17,6 +17,7 @@ public:
         double date = 0;      // day count, local time; 0 for none
         QString hashOverride; // list hash to write instead of the real one
         bool lowerCasePackedHash = false;
+        bool stored = false; // packed without compression (rar -m0): quick for big test files
     };
 
     // `name` as the list writes it: "\folder\file".
@@ -34,7 +35,8 @@ public:
     QStringList listLines(const QString& folder) const;
 
     // The packed form of one file, as publish() writes it (a RAR archive).
-    static bool packFile(const QString& bareName, const QByteArray& content, const QString& archivePath);
+    static bool packFile(const QString& bareName, const QByteArray& content, const QString& archivePath,
+                         bool stored = false);
     // The packed list: bzip2 with its first five bytes replaced.
     static QByteArray packList(const QByteArray& text);
 
