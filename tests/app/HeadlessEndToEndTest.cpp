@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -82,6 +84,37 @@ TEST_F(HeadlessEndToEndTest, FreshInstallInDebugMode) {
     EXPECT_TRUE(log.contains("Download file: system\\data.pak (try 1)\r\n"));
     EXPECT_TRUE(log.contains("Unpack:: kd.exe\r\nSet DateTime: kd.exe\r\n"));
     EXPECT_TRUE(requests().contains(QStringLiteral("/system/data.pak.kdz")));
+}
+
+// Without a window the program loads no widget toolkit and no web engine, over a whole
+// update and for --version. The dynamic loader's own log names every library the process
+// loaded, dlopen included; the Qt core library stands for the log being read right.
+TEST_F(HeadlessEndToEndTest, RunsWithoutWindowsLoadNoWidgetsAndNoWebEngine) {
+    publishWithTool(clientFileMap(), kModified);
+    makeLauncher(configText());
+    m_environment = {QStringLiteral("LD_DEBUG=files"),
+                     QStringLiteral("LD_DEBUG_OUTPUT=") + m_root.filePath(QStringLiteral("loader"))};
+    for (const QStringList& arguments : {kHeadless, QStringList{QStringLiteral("--version")}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        for (const QString& old : QDir(m_root.path()).entryList({QStringLiteral("loader.*")}))
+            QFile::remove(m_root.filePath(old));
+        const Run result = run(arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+
+        QSet<QString> loaded;
+        static const QRegularExpression loadedFile(QStringLiteral("file=(\\S+) \\["));
+        for (const QString& name : QDir(m_root.path()).entryList({QStringLiteral("loader.*")})) {
+            QFile log(m_root.filePath(name));
+            ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+            for (auto match = loadedFile.globalMatch(QString::fromLocal8Bit(log.readAll())); match.hasNext();)
+                loaded.insert(QFileInfo(match.next().captured(1)).fileName());
+        }
+        EXPECT_TRUE(loaded.contains(QStringLiteral("libQt6Core.so.6")));
+        for (const QString& library : loaded) {
+            EXPECT_FALSE(library.startsWith(QStringLiteral("libQt6Widgets"))) << library.toStdString();
+            EXPECT_FALSE(library.startsWith(QStringLiteral("libQt6WebEngine"))) << library.toStdString();
+        }
+    }
 }
 
 TEST_F(HeadlessEndToEndTest, CurrentClientFetchesNoPackedFileAndWritesNoLog) {
