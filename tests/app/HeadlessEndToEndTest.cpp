@@ -117,6 +117,28 @@ TEST_F(HeadlessEndToEndTest, RunsWithoutWindowsLoadNoWidgetsAndNoWebEngine) {
     }
 }
 
+// A program whose window library cannot be loaded says why a windowed start fails, and
+// still updates without a window.
+TEST_F(HeadlessEndToEndTest, UnloadableWindowLibrarySaysWhyAndHeadlessStillWorks) {
+    publishWithTool(clientFileMap(), kModified);
+    makeLauncher(configText());
+    const QString junk = m_root.filePath(QStringLiteral("junk.so"));
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a library");
+    file.close();
+    ASSERT_TRUE(
+        pack({QStringLiteral("attach"), clientFile(QStringLiteral("Kaldoria")), QStringLiteral("-o"),
+              clientFile(QStringLiteral("Kaldoria")), QStringLiteral("--resource"), QStringLiteral("window=") + junk}));
+
+    const Run windowed = run({});
+    EXPECT_EQ(windowed.exitCode, 2);
+    EXPECT_TRUE(windowed.output.contains("the window cannot be shown")) << windowed.output.toStdString();
+    EXPECT_TRUE(windowed.output.contains("--headless")) << windowed.output.toStdString();
+    EXPECT_EQ(run(kHeadless).exitCode, 0);
+    EXPECT_EQ(readClient(QStringLiteral("system/data.pak")), QByteArray(300000, 'd'));
+}
+
 TEST_F(HeadlessEndToEndTest, CurrentClientFetchesNoPackedFileAndWritesNoLog) {
     publishWithTool(clientFileMap(), kModified);
     makeLauncher(configText());
