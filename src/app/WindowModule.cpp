@@ -7,28 +7,28 @@
 
 namespace kaldoria::app {
 
-namespace {
-
-int refuse(const QString& reason) {
-    QTextStream(stderr) << "Kaldoria: the window cannot be shown: " << reason
+int WindowModule::run(int argc, char** argv) {
+    QStringList reasons;
+    for (const char* name : kResourceNames) {
+        const QString resource = QLatin1String(name);
+        const std::optional<QByteArray> image = platform::ProgramResources::readOwn(resource);
+        if (!image)
+            continue;
+        platform::LibraryImage library(*image, QStringLiteral("Kaldoria-") + resource);
+        const auto entry = reinterpret_cast<Entry>(library.resolve(kEntryName));
+        if (entry) {
+            if (!reasons.isEmpty())
+                QTextStream(stderr) << "Kaldoria: " << reasons.join(QLatin1String("; ")) << "; the news page shows"
+                                    << " as plain text\n";
+            return entry(argc, argv);
+        }
+        reasons << QStringLiteral("the windows of resource '%1' cannot be loaded: %2").arg(resource, library.error());
+    }
+    if (reasons.isEmpty())
+        reasons << QStringLiteral("the program file carries no windows");
+    QTextStream(stderr) << "Kaldoria: the window cannot be shown: " << reasons.join(QLatin1String("; "))
                         << "\nKaldoria --headless updates the client without it.\n";
     return 2;
-}
-
-} // namespace
-
-int WindowModule::run(int argc, char** argv) {
-    const QString resource = QLatin1String(kResourceName);
-    const std::optional<QByteArray> image = platform::ProgramResources::readOwn(resource);
-    if (!image)
-        return refuse(QStringLiteral("the program file carries no resource '%1'").arg(resource));
-    platform::LibraryImage library(*image, QStringLiteral("Kaldoria-window"));
-    if (!library.isLoaded())
-        return refuse(library.error());
-    const auto entry = reinterpret_cast<Entry>(library.resolve(kEntryName));
-    if (!entry)
-        return refuse(library.error());
-    return entry(argc, argv);
 }
 
 } // namespace kaldoria::app

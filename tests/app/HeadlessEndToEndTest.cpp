@@ -117,9 +117,10 @@ TEST_F(HeadlessEndToEndTest, RunsWithoutWindowsLoadNoWidgetsAndNoWebEngine) {
     }
 }
 
-// A program whose window library cannot be loaded says why a windowed start fails, and
-// still updates without a window.
-TEST_F(HeadlessEndToEndTest, UnloadableWindowLibrarySaysWhyAndHeadlessStillWorks) {
+// Windows that cannot be loaded (here: damaged; on a player's system: Qt WebEngine missing)
+// give way to the windows with the plain news view, and when those cannot be loaded either,
+// a windowed start says why and ends with exit code 2. Headless runs need neither.
+TEST_F(HeadlessEndToEndTest, UnloadableWindowsGiveWayToThePlainNewsViewThenToAMessage) {
     publishWithTool(clientFileMap(), kModified);
     makeLauncher(configText());
     const QString junk = m_root.filePath(QStringLiteral("junk.so"));
@@ -127,14 +128,31 @@ TEST_F(HeadlessEndToEndTest, UnloadableWindowLibrarySaysWhyAndHeadlessStillWorks
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a library");
     file.close();
-    ASSERT_TRUE(
-        pack({QStringLiteral("attach"), clientFile(QStringLiteral("Kaldoria")), QStringLiteral("-o"),
-              clientFile(QStringLiteral("Kaldoria")), QStringLiteral("--resource"), QStringLiteral("window=") + junk}));
+    const QString shot = m_root.filePath(QStringLiteral("shot.png"));
+    // The window closes itself after its screenshot, once the update has ended.
+    m_environment = {QStringLiteral("KALDORIA_SCREENSHOT=") + shot, QStringLiteral("KALDORIA_SCREENSHOT_SETTINGS=")};
 
-    const Run windowed = run({});
-    EXPECT_EQ(windowed.exitCode, 2);
-    EXPECT_TRUE(windowed.output.contains("the window cannot be shown")) << windowed.output.toStdString();
-    EXPECT_TRUE(windowed.output.contains("--headless")) << windowed.output.toStdString();
+    const struct {
+        const char* damaged;
+        int exitCode;
+        const char* says;
+        bool shown;
+    } cases[] = {// In order: the first damage stays while the second is made.
+                 {"window", 0, "the news page shows as plain text", true},
+                 {"window-text", 2, "the window cannot be shown", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damaged);
+        ASSERT_TRUE(pack({QStringLiteral("attach"), clientFile(QStringLiteral("Kaldoria")), QStringLiteral("-o"),
+                          clientFile(QStringLiteral("Kaldoria")), QStringLiteral("--resource"),
+                          QLatin1String(c.damaged) + QLatin1Char('=') + junk}));
+        QFile::remove(shot);
+        const Run windowed = run({});
+        EXPECT_EQ(windowed.exitCode, c.exitCode) << windowed.output.toStdString();
+        EXPECT_TRUE(windowed.output.contains(c.says)) << windowed.output.toStdString();
+        EXPECT_EQ(QFileInfo(shot).size() > 0, c.shown);
+    }
+    EXPECT_EQ(readClient(QStringLiteral("system/data.pak")), QByteArray(300000, 'd'));
+    QFile::remove(clientFile(QStringLiteral("system/data.pak")));
     EXPECT_EQ(run(kHeadless).exitCode, 0);
     EXPECT_EQ(readClient(QStringLiteral("system/data.pak")), QByteArray(300000, 'd'));
 }
