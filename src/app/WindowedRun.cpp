@@ -15,8 +15,9 @@
 
 namespace kaldoria::app {
 
-void WindowedRun::prepareProcess() {
+std::unique_ptr<QCoreApplication> WindowedRun::createApplication(int& argc, char** argv) {
     mainwindow::NewsBrowser::prepareProcess();
+    return std::make_unique<QApplication>(argc, argv);
 }
 
 void WindowedRun::reportMissingConfig() {

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -82,6 +84,77 @@ TEST_F(HeadlessEndToEndTest, FreshInstallInDebugMode) {
     EXPECT_TRUE(log.contains("Download file: system\\data.pak (try 1)\r\n"));
     EXPECT_TRUE(log.contains("Unpack:: kd.exe\r\nSet DateTime: kd.exe\r\n"));
     EXPECT_TRUE(requests().contains(QStringLiteral("/system/data.pak.kdz")));
+}
+
+// Without a window the program loads no widget toolkit and no web engine, over a whole
+// update and for --version. The dynamic loader's own log names every library the process
+// loaded, dlopen included; the Qt core library stands for the log being read right.
+TEST_F(HeadlessEndToEndTest, RunsWithoutWindowsLoadNoWidgetsAndNoWebEngine) {
+    publishWithTool(clientFileMap(), kModified);
+    makeLauncher(configText());
+    m_environment = {QStringLiteral("LD_DEBUG=files"),
+                     QStringLiteral("LD_DEBUG_OUTPUT=") + m_root.filePath(QStringLiteral("loader"))};
+    for (const QStringList& arguments : {kHeadless, QStringList{QStringLiteral("--version")}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        for (const QString& old : QDir(m_root.path()).entryList({QStringLiteral("loader.*")}))
+            QFile::remove(m_root.filePath(old));
+        const Run result = run(arguments);
+        ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+
+        QSet<QString> loaded;
+        static const QRegularExpression loadedFile(QStringLiteral("file=(\\S+) \\["));
+        for (const QString& name : QDir(m_root.path()).entryList({QStringLiteral("loader.*")})) {
+            QFile log(m_root.filePath(name));
+            ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+            for (auto match = loadedFile.globalMatch(QString::fromLocal8Bit(log.readAll())); match.hasNext();)
+                loaded.insert(QFileInfo(match.next().captured(1)).fileName());
+        }
+        EXPECT_TRUE(loaded.contains(QStringLiteral("libQt6Core.so.6")));
+        for (const QString& library : loaded) {
+            EXPECT_FALSE(library.startsWith(QStringLiteral("libQt6Widgets"))) << library.toStdString();
+            EXPECT_FALSE(library.startsWith(QStringLiteral("libQt6WebEngine"))) << library.toStdString();
+        }
+    }
+}
+
+// Windows that cannot be loaded (here: damaged; on a player's system: Qt WebEngine missing)
+// give way to the windows with the plain news view, and when those cannot be loaded either,
+// a windowed start says why and ends with exit code 2. Headless runs need neither.
+TEST_F(HeadlessEndToEndTest, UnloadableWindowsGiveWayToThePlainNewsViewThenToAMessage) {
+    publishWithTool(clientFileMap(), kModified);
+    makeLauncher(configText());
+    const QString junk = m_root.filePath(QStringLiteral("junk.so"));
+    QFile file(junk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a library");
+    file.close();
+    const QString shot = m_root.filePath(QStringLiteral("shot.png"));
+    // The window closes itself after its screenshot, once the update has ended.
+    m_environment = {QStringLiteral("KALDORIA_SCREENSHOT=") + shot, QStringLiteral("KALDORIA_SCREENSHOT_SETTINGS=")};
+
+    const struct {
+        const char* damaged;
+        int exitCode;
+        const char* says;
+        bool shown;
+    } cases[] = {// In order: the first damage stays while the second is made.
+                 {"window", 0, "the news page shows as plain text", true},
+                 {"window-text", 2, "the window cannot be shown", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damaged);
+        ASSERT_TRUE(pack({QStringLiteral("attach"), clientFile(QStringLiteral("Kaldoria")), QStringLiteral("-o"),
+                          clientFile(QStringLiteral("Kaldoria")), QStringLiteral("--resource"),
+                          QLatin1String(c.damaged) + QLatin1Char('=') + junk}));
+        QFile::remove(shot);
+        const Run windowed = run({});
+        EXPECT_EQ(windowed.exitCode, c.exitCode) << windowed.output.toStdString();
+        EXPECT_TRUE(windowed.output.contains(c.says)) << windowed.output.toStdString();
+        EXPECT_EQ(QFileInfo(shot).size() > 0, c.shown);
+    }
+    EXPECT_EQ(readClient(QStringLiteral("system/data.pak")), QByteArray(300000, 'd'));
+    QFile::remove(clientFile(QStringLiteral("system/data.pak")));
+    EXPECT_EQ(run(kHeadless).exitCode, 0);
+    EXPECT_EQ(readClient(QStringLiteral("system/data.pak")), QByteArray(300000, 'd'));
 }
 
 TEST_F(HeadlessEndToEndTest, CurrentClientFetchesNoPackedFileAndWritesNoLog) {

@@ -143,6 +143,15 @@ TEST_F(WindowedEndToEndTest, SkinnedWindowUpdatesTheClientAndEnablesTheStartButt
     EXPECT_GT(matchingShare(screen, buttonAt, normal), 0.95);
     EXPECT_LT(matchingShare(screen, buttonAt, disabled), 0.5);
 
+    // The news page is shown: its background colour, which the skin does not use, fills most
+    // of the news panel (about 100000 pixels).
+    int newsBackground = 0;
+    for (int y = 0; y < screen.height(); ++y) {
+        for (int x = 0; x < screen.width(); ++x)
+            newsBackground += (screen.pixel(x, y) & 0xFFFFFF) == 0x101828;
+    }
+    EXPECT_GT(newsBackground, 50000);
+
     // The settings window was shown over the main window with its own outline.
     const QImage settings = QImage(settingsShot).convertToFormat(QImage::Format_RGB32);
     const QImage settingsBackground(m_skin + QStringLiteral("/ConfigWindow/BackGroundImage/image.bmp"));

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -204,14 +205,29 @@ QByteArray sampleBytes(const char* kind, int size) {
     return bytes.left(size);
 }
 
-// The method rar recorded for the file in `archive` ("-m3").
-QString packMethod(const QString& archive) {
+// What rar recorded for the file in `archive`: its method ("-m3") and dictionary ("-md=8m").
+QString rarListing(const QString& archive) {
     QProcess rar;
     rar.start(QStringLiteral("rar"), {QStringLiteral("lt"), archive});
     rar.waitForFinished();
-    const QString listing = QString::fromLocal8Bit(rar.readAllStandardOutput());
+    return QString::fromLocal8Bit(rar.readAllStandardOutput());
+}
+
+QString packMethod(const QString& archive) {
+    const QString listing = rarListing(archive);
     const qsizetype at = listing.indexOf(QStringLiteral(" -m"));
     return at < 0 ? QString() : listing.mid(at + 1, 3);
+}
+
+// The dictionary in KiB, or -1.
+qint64 packDictionaryKiB(const QString& archive) {
+    static const QRegularExpression dictionary(QStringLiteral(" -md=(\\d+)([kmg])"));
+    const QRegularExpressionMatch match = dictionary.match(rarListing(archive));
+    if (!match.hasMatch())
+        return -1;
+    const QString unit = match.captured(2);
+    const int shift = unit == QLatin1String("k") ? 0 : unit == QLatin1String("m") ? 10 : 20;
+    return match.captured(1).toLongLong() << shift;
 }
 
 TEST_F(PublishCommandTest, PacksSeveralFilesAtOnceEachByWhatItsBytesAllow) {
@@ -223,7 +239,9 @@ TEST_F(PublishCommandTest, PacksSeveralFilesAtOnceEachByWhatItsBytesAllow) {
     } files[] = {{"media/intro.pak", "random", 300000, "-m0"},
                  {"media/voice.bin", "symbols", 300000, "-m1"},
                  {"text/quests.txt", "words", 300000, "-m3"},
-                 {"text/short.txt", "words", 3000, "-m3"}};
+                 {"text/short.txt", "words", 3000, "-m3"},
+                 // Larger than the dictionary rar may use.
+                 {"media/music.bin", "symbols", 9 << 20, "-m1"}};
     for (const auto& f : files)
         writeFile(client(f.name), sampleBytes(f.kind, f.size));
 
@@ -251,7 +269,12 @@ TEST_F(PublishCommandTest, PacksSeveralFilesAtOnceEachByWhatItsBytesAllow) {
     EXPECT_EQ(most, std::min(QThread::idealThreadCount(), int(std::size(files))));
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
-        EXPECT_EQ(packMethod(server(QLatin1String(f.name) + QStringLiteral(".kdz"))), QLatin1String(f.method));
+        const QString archive = server(QLatin1String(f.name) + QStringLiteral(".kdz"));
+        EXPECT_EQ(packMethod(archive), QLatin1String(f.method));
+        // Unpacking allocates the whole dictionary: it stays small for big files too.
+        const qint64 dictionary = packDictionaryKiB(archive);
+        EXPECT_GT(dictionary, 0);
+        EXPECT_LE(dictionary, 8 << 10);
     }
     EXPECT_TRUE(QDir(server(QStringLiteral("media"))).entryList({QStringLiteral("*.publishing")}).isEmpty());
 }

@@ -23,6 +23,12 @@ bool sameDigest(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// The largest dictionary rar may use. Unpacking allocates an archive's whole dictionary, so
+// this bounds a launcher's memory while it unpacks a big file: 8 MiB in place of rar's 32 MiB
+// makes only files with repeats further apart than that a few percent larger, and packs
+// faster. Files smaller than the dictionary get a smaller one anyway.
+constexpr char kDictionarySwitch[] = "-md8m";
+
 // Packs `file` into the new archive `staged` with rar, by the method its bytes allow; the
 // error message, or empty.
 QString packWithRar(const QString& rarProgram, const QString& file, const QString& staged) {
@@ -36,8 +42,8 @@ QString packWithRar(const QString& rarProgram, const QString& file, const QStrin
     // Without a quick-open record (-qo-): the launcher reads each archive from its start onwards
     // only, and can so extract a big one while it arrives.
     rar.start(rarProgram, {QStringLiteral("a"), QStringLiteral("-y"), QStringLiteral("-idq"), QStringLiteral("-ep"),
-                           QStringLiteral("-qo-"), rarSwitch(choosePackMethod(file)), QStringLiteral("--"), staged,
-                           QFileInfo(file).fileName()});
+                           QStringLiteral("-qo-"), rarSwitch(choosePackMethod(file)), QLatin1String(kDictionarySwitch),
+                           QStringLiteral("--"), staged, QFileInfo(file).fileName()});
     if (!rar.waitForFinished(-1) || rar.exitStatus() != QProcess::NormalExit || rar.exitCode() != 0) {
         QFile::remove(staged);
         return QStringLiteral("rar could not pack %1 (exit code %2): %3")
