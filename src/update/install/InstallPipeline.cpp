@@ -43,7 +43,7 @@ QString packedMismatch(const InstallTask& task, const QString& md5, const std::o
 
 } // namespace
 
-InstallPipeline::InstallPipeline(download::FetchOptions options, Handlers handlers)
+InstallPipeline::InstallPipeline(download::FetchOptions options, Handlers handlers, ChunkProbeRecord probeRecord)
     : m_handlers(std::move(handlers)), m_engine(
                                            options,
                                            [this](quint64 id, qint64 received, qint64 length) {
@@ -53,7 +53,7 @@ InstallPipeline::InstallPipeline(download::FetchOptions options, Handlers handle
                                            },
                                            [this](const download::FetchOutcome& outcome) { fetched(outcome); },
                                            [this](quint64 id, qint64 present) { resumed(int(id), present); }),
-      m_patcher(patcherHooks()) {
+      m_patcher(patcherHooks(), std::move(probeRecord)) {
     m_worker.start([this] { workLoop(); });
 }
 
