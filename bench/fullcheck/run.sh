@@ -24,20 +24,21 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 command -v hyperfine >/dev/null || fail "hyperfine is needed (scripts/setup installs it)"
 prepare_work_folder
 
-# make_client NAME: WORK/NAME (its data/ folder made by the caller) published once into
+# publish_once NAME: WORK/NAME (its data/ folder made by the caller) published once into
 # WORK/servers/NAME.
 publish_once() {
     [ -f "$WORK/servers/$1/updater.lst.kdz" ] && return 0
     "$BUILD/kaldoria-pack" publish "$WORK/$1" -o "$WORK/servers/$1" --quiet >/dev/null
 }
-if [ ! -f "$WORK/big-$FILES/ready" ]; then
+# WORK/big-FILES.ready marks the big client made (outside it, so that it is not published).
+if [ ! -f "$WORK/big-$FILES.ready" ]; then
     check_free_space "$WORK" 2300
     rm -rf "$WORK/big-$FILES" "$WORK/servers/big-$FILES"
     mkdir -p "$WORK/big-$FILES/data"
     for i in $(seq -w 1 "$FILES"); do
         head -c $(((1 << 30) / FILES)) /dev/urandom >"$WORK/big-$FILES/data/f$i.bin"
     done
-    touch "$WORK/big-$FILES/ready"
+    touch "$WORK/big-$FILES.ready"
 fi
 mkdir -p "$WORK/small/data"
 echo "one small file" >"$WORK/small/data/small.txt"
