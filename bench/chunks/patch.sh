@@ -14,7 +14,9 @@
 #   environment: RTT (ms, 40), RATE (25M), MIB (1024; 64 for a quick run), RUNS (1),
 #                CHECK (the players' check method for the patch: hard, MD5 of every file, the
 #                launcher's default; or medium, size and date),
-#                LIMIT (seconds each command may take, 1800)
+#                LIMIT (seconds each command may take, 1800),
+#                COLD (1: the client's files leave the page cache before each update, as after a
+#                reboot or a day of other work; 0, the default: they stay there from the copy)
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
 WORK=${2:-$BUILD/bench/chunk-data}
@@ -24,6 +26,7 @@ MIB=${MIB:-1024}
 RUNS=${RUNS:-1}
 CHECK=${CHECK:-hard}
 LIMIT=${LIMIT:-1800}
+COLD=${COLD:-0}
 HERE=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=../link/lib.sh
 . "$HERE/../link/lib.sh"
@@ -120,6 +123,18 @@ link_bytes() {
     tail -n +"$(($2 + 1))" "$RUN/connections.txt" | awk '{ s += $6 } END { printf "%d\n", s }'
 }
 
+# evict_from_page_cache FOLDER: the files below FOLDER leave the page cache (written back first
+# by the caller's sync), so that the launcher reads them from the disk.
+evict_from_page_cache() {
+    find "$1" -type f -print0 | python3 -c '
+import os, sys
+for path in sys.stdin.buffer.read().split(b"\0"):
+    if path:
+        fd = os.open(path, os.O_RDONLY)
+        os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
+        os.close(fd)'
+}
+
 # update KIND FROM: the launcher made for the server folder KIND updates a client of version 1
 # (FROM=v1, the one install_first_version made) or an empty folder (FROM=empty) to version 2 through the emulator, with its debug
 # log on. A file already on disk is compared with the list by the full check only, so the
@@ -138,6 +153,7 @@ update() {
     fi
     cp "$RUN/launcher-$kind/Kaldoria" "$client/Kaldoria"
     sync
+    if [ "$COLD" = 1 ]; then evict_from_page_cache "$client"; fi
     line=$(wc -l <"$RUN/nginx/access.log")
     counted=$(wc -l <"$RUN/connections.txt")
     t0=$(now)
@@ -193,7 +209,7 @@ case_line() {
 }
 
 echo "link: round trip $RTT ms, $RATE bytes/s; big file $MIB MiB, client v2 $(mib "${CLIENT_SUM#* }") MiB in" \
-    "${CLIENT_SUM% *} files; patch checked with \"$CHECK_MODE\"; load $(cut -d' ' -f1-3 /proc/loadavg)"
+    "${CLIENT_SUM% *} files; patch checked with \"$CHECK_MODE\"; client files cold: $COLD; load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "publish v2 --chunks:"
 grep -E '^(chunks|a player|no earlier)' "$DATA/publish-v2-chunked.txt" | sed 's/^/  /'
 

@@ -12,8 +12,8 @@ namespace kaldoria::app {
 namespace {
 
 bool isWorkFolderLeftover(const QString& name) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^(\\$tmp(\\.\\d+)?\\.kdz|_part_\\d+\\.tmp|(Kaldoria\\.ini|OldList\\.lst)\\.[A-Za-z0-9]{6})$"));
+    static const QRegularExpression pattern(QStringLiteral("^(\\$tmp(\\.\\d+)?\\.kdz|_part_\\d+\\.tmp|(Kaldoria\\.ini|"
+                                                           "OldList\\.lst|ChunklessServer\\.txt)\\.[A-Za-z0-9]{6})$"));
     return pattern.match(name).hasMatch();
 }
 

@@ -85,9 +85,8 @@ bool Startup::takeFolderLock() {
 // the rest of the stream unplaced, so nothing after it is read.
 void Startup::readConfiguration() {
     QBuffer stream;
-    stream.open(QIODevice::ReadWrite);
     m_configData->LoadConfig(stream);
-    stream.seek(0);
+    stream.open(QIODevice::ReadOnly);
     m_skinReadResult = m_skinConfig->LoadWindows(stream);
     if (m_skinReadResult != skin::SkinReadResult::Ok) {
         m_log->WriteErr(skin::skinReadResultText(m_skinReadResult));

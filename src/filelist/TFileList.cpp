@@ -224,6 +224,9 @@ void TFileList::SaveToStrings(QStringList* target) const {
 Status TFileList::SaveToFile(const QString& filename) const {
     QStringList lines;
     SaveToStrings(&lines);
+    const QByteArray text = platform::TextCodec::encodeLines(lines);
+    if (platform::holdsExactly(platform::nativePath(filename), text))
+        return Status::success();
     // QSaveFile writes through a symbolic link; a link planted at the list's name goes first.
     platform::PlantedLinks::removeLink(platform::nativePath(filename));
     QSaveFile file(platform::nativePath(filename));
@@ -231,7 +234,7 @@ Status TFileList::SaveToFile(const QString& filename) const {
     // buffered data does not.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return Status::failure(QStringLiteral("Cannot create file %1").arg(filename));
-    file.write(platform::TextCodec::encodeLines(lines));
+    file.write(text);
     if (!platform::commitToDisk(file))
         return Status::failure(QStringLiteral("Cannot write file %1").arg(filename));
     return Status::success();

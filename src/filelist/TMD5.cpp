@@ -6,12 +6,18 @@
 #include <QIODevice>
 
 #include <bit>
+#include <memory>
 
 namespace kaldoria::filelist {
 
 namespace {
 
 constexpr qint64 blockSize = 8192;
+// Files are read in larger pieces than streams: for a file that is not in the page cache, 8 KiB
+// reads cost the kernel about three times the system time of 64 KiB reads and slowed a cold
+// 1 GiB file's check by more than a second against md5sum's; in the page cache they are no
+// faster. 128 KiB stays well inside a core's cache.
+constexpr qint64 fileReadSize = 128 * 1024;
 
 template <typename T> void appendLittleEndian(TMD5& md5, T value) {
     unsigned char bytes[sizeof(T)];
@@ -72,13 +78,13 @@ Status TMD5::AddFile(const QString& fileName) {
 }
 
 Status TMD5::AddOpenFile(platform::FileReader& file, const QString& fileName) {
-    alignas(64) char buffer[blockSize];
+    const std::unique_ptr<char[]> buffer(new char[fileReadSize]);
     for (;;) {
-        const qint64 n = file.read(buffer, blockSize);
+        const qint64 n = file.read(buffer.get(), fileReadSize);
         if (n < 0)
             return Status::failure(QStringLiteral("Cannot read file %1").arg(fileName));
-        appendBytes(buffer, std::size_t(n));
-        if (n < blockSize)
+        appendBytes(buffer.get(), std::size_t(n));
+        if (n < fileReadSize)
             return Status::success();
     }
 }

@@ -18,7 +18,7 @@ class FileReader;
 namespace kaldoria::filelist {
 
 // An MD5 digest fed piece by piece: numbers low byte first, text as UTF-16 code units low
-// byte first, files and streams in 8192-byte blocks.
+// byte first, streams in 8192-byte blocks, files in reads of 128 KiB.
 class TMD5 : public TCustomMD5 {
 public:
     // Back to the empty message.

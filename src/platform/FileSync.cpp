@@ -39,4 +39,12 @@ bool commitToDisk(QSaveFile& file) {
     return file.commit();
 }
 
+bool holdsExactly(const QString& path, const QByteArray& bytes) {
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile() || info.size() != bytes.size())
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll() == bytes;
+}
+
 } // namespace kaldoria::platform

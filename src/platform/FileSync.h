@@ -24,4 +24,8 @@ QString replaceFile(const QString& temporary, const QString& target, const QStri
 // whole. On any failure the temporary file is removed and the target stays as it was.
 bool commitToDisk(QSaveFile& file);
 
+// True when `path` is a regular file (not a link) that holds exactly `bytes`: a writer of a file
+// that every run saves skips the rewrite and its wait for the disk when nothing changed.
+bool holdsExactly(const QString& path, const QByteArray& bytes);
+
 } // namespace kaldoria::platform

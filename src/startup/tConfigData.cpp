@@ -64,14 +64,15 @@ const ConfigKey kConfigKeys[] = {
 
 } // namespace
 
-bool tConfigData::LoadConfig(QIODevice& target) {
+bool tConfigData::LoadConfig(QBuffer& target) {
     if (debug_file)
         debug_file->WriteErr(QStringLiteral("  try load config"));
     const auto decoded =
         ConfigPackage::decode(platform::ProgramResources::readOwn(QStringLiteral("blank")), debug_file);
     if (!decoded)
         return false;
-    return target.write(*decoded) == decoded->size();
+    target.setData(*decoded);
+    return true;
 }
 
 void tConfigData::ParseConfig(QIODevice& stream) {

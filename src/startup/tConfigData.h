@@ -4,6 +4,7 @@
 #include "startup/tDebugFile.h"
 #include "startup/tMyCollection.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QString>
 
@@ -25,10 +26,10 @@ public:
     tGameProxysRecord ProxyServers;
     tDebugFile* debug_file = nullptr; // the debug log; not owned
 
-    // Writes the decoded configuration stream of the program file's package resource
-    // "blank" at `target`'s position, or leaves `target` untouched. Never reports the
-    // failure except through the log; the result says whether anything was written.
-    bool LoadConfig(QIODevice& target);
+    // Makes `target`, a buffer not yet open, hold the decoded configuration stream of the
+    // program file's package resource "blank" (shared, not copied), or leaves it untouched.
+    // Never reports the failure except through the log; the result says whether it holds it.
+    bool LoadConfig(QBuffer& target);
 
     // Reads the configuration text from the stream's position to its end into the records
     // and the language table. Malformed lines contribute nothing.

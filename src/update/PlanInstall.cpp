@@ -90,7 +90,7 @@ void PlanInstall::reportFailures(const Failures& failures) {
 }
 
 InstallRun::Outcome PlanInstall::installAndRecord(const std::vector<filelist::TFileRecord>& records) {
-    InstallRun::Outcome outcome = InstallRun(m_run, m_manifest.signedFiles).install(records);
+    InstallRun::Outcome outcome = InstallRun(m_run, m_manifest.signedFiles, m_manifest.listMd5).install(records);
     for (const filelist::TFileRecord& record : outcome.installed)
         m_previous.record(record);
     return outcome;

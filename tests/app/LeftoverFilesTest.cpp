@@ -35,11 +35,17 @@ TEST(LeftoverFiles, RemovesOnlyTheLauncherTemporaries) {
     const QString client = root.filePath(QStringLiteral("client"));
     const QString outside = root.filePath(QStringLiteral("outside"));
     const QStringList leftovers = {
-        QStringLiteral(".k3j9x0a1.kaldoria-part"),      QStringLiteral("Ströme/.zz.kaldoria-part"),
-        QStringLiteral("system/deep/.q.kaldoria-part"), QStringLiteral("updater/$tmp.kdz"),
-        QStringLiteral("updater/$tmp.12.kdz"),          QStringLiteral("updater/_part_0.tmp"),
-        QStringLiteral("updater/_part_12.tmp"),         QStringLiteral("updater/Kaldoria.ini.aB3dE9"),
-        QStringLiteral("updater/OldList.lst.Qx12zz"),   QStringLiteral("updater.lst.0Ab9Zz"),
+        QStringLiteral(".k3j9x0a1.kaldoria-part"),
+        QStringLiteral("Ströme/.zz.kaldoria-part"),
+        QStringLiteral("system/deep/.q.kaldoria-part"),
+        QStringLiteral("updater/$tmp.kdz"),
+        QStringLiteral("updater/$tmp.12.kdz"),
+        QStringLiteral("updater/_part_0.tmp"),
+        QStringLiteral("updater/_part_12.tmp"),
+        QStringLiteral("updater/Kaldoria.ini.aB3dE9"),
+        QStringLiteral("updater/OldList.lst.Qx12zz"),
+        QStringLiteral("updater.lst.0Ab9Zz"),
+        QStringLiteral("updater/ChunklessServer.txt.k2Lm9Q"),
     };
     const QStringList kept = {
         QStringLiteral("Kaldoria"),
@@ -52,6 +58,7 @@ TEST(LeftoverFiles, RemovesOnlyTheLauncherTemporaries) {
         QStringLiteral("updater/Kaldoria.lock"),
         QStringLiteral("updater/OldList.lst"),
         QStringLiteral("updater/OldList.lst.bak"),
+        QStringLiteral("updater/ChunklessServer.txt"),
         QStringLiteral("updater/_part_x.tmp"),
         QStringLiteral("updater/updater.lst.000000"),
         QStringLiteral("Kaldoria.ini.aB3dE9"),

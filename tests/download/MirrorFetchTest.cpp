@@ -67,11 +67,23 @@ protected:
         return outcomes;
     }
     std::unique_ptr<FetchEngine> engine(FetchOptions options) {
-        return std::make_unique<FetchEngine>(options, nullptr, [this](const FetchOutcome& outcome) {
-            const std::lock_guard lock(m_mutex);
-            m_outcomes[outcome.id] = outcome;
-            m_changed.notify_all();
-        });
+        return std::make_unique<FetchEngine>(
+            options,
+            [this](quint64 id, qint64 received, qint64) {
+                const std::lock_guard lock(m_mutex);
+                m_received[id] = received;
+            },
+            [this](const FetchOutcome& outcome) {
+                const std::lock_guard lock(m_mutex);
+                m_outcomes[outcome.id] = outcome;
+                m_changed.notify_all();
+            });
+    }
+    // The bytes received so far over all files, from every server, counting running transfers.
+    qint64 receivedSoFar() {
+        const std::lock_guard lock(m_mutex);
+        return std::accumulate(m_received.begin(), m_received.end(), qint64(0),
+                               [](qint64 sum, const auto& file) { return sum + file.second; });
     }
     // Every file arrived right, and its bytes are counted by the servers that sent them.
     void expectAllRight(const std::map<QString, FetchOutcome>& outcomes) {
@@ -96,6 +108,7 @@ protected:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::map<quint64, FetchOutcome> m_outcomes;
+    std::map<quint64, qint64> m_received;
 };
 
 constexpr qint64 kRange = 64 * 1024;
@@ -149,9 +162,24 @@ TEST_F(MirrorFetchTest, ServerStoppedMidFetchLeavesItsRangesToTheOther) {
     options.attemptsPerRange = 1;
     auto fetcher = engine(options);
     queueAll(*fetcher);
-    // Once the mirror has sent a range, it is stopped with its next ones in flight.
-    for (int i = 0; i < 600 && !(fetcher->servers().size() == 2 && fetcher->servers()[1].bytes > 0); ++i)
-        QThread::msleep(20);
+    // The mirror is stopped while its first ranges are under way with bytes received. A server's
+    // tally grows only when a transfer ends, so it cannot tell that: stopped just after one of
+    // its ranges ended, the mirror may not have sent a byte of its next ones yet, which then
+    // rightly start again on the grid. Instead: while no range has ended, each of the four
+    // transfers (two per server) holds less than a range, so once they hold two ranges' worth
+    // together at least three of them have bytes, one of them the mirror's.
+    const auto nothingEnded = [&] {
+        const std::vector<ServerTally> servers = fetcher->servers();
+        return std::all_of(servers.begin(), servers.end(), [](const ServerTally& server) { return server.bytes == 0; });
+    };
+    bool underWay = false;
+    for (int i = 0; i < 600 && !underWay; ++i) {
+        const qint64 received = receivedSoFar();
+        underWay = received >= 2 * kSlowRange && nothingEnded();
+        if (!underWay)
+            QThread::msleep(5);
+    }
+    ASSERT_TRUE(underWay) << "the first ranges ended before both servers had sent bytes of them";
     m_mirrorServer.reset();
     const std::map<QString, FetchOutcome> outcomes = waitForAll();
     ASSERT_NO_FATAL_FAILURE(expectAllRight(outcomes));

@@ -242,15 +242,34 @@ TEST_F(ChunkPatchTest, DamagedChunkIsAskedForOnceMore) {
 }
 
 // Without chunks on the server, one request for the first file's index tells the launcher to
-// fetch every file whole.
-TEST_F(ChunkPatchTest, ServerWithoutChunksCostsOneRequest) {
-    setSource(latin1("system/other.pak"), noise(100000, 3));
+// fetch every file whole. A later run against the same list does not ask again; a new list,
+// here one published with chunks, is asked again.
+TEST_F(ChunkPatchTest, ServerWithoutChunksCostsOneRequestPerList) {
+    const QString name = latin1("system/other.pak");
+    setSource(name, noise(100000, 3));
     publishSource(nullptr);
     makeLauncher(configText());
-    const Run result = update();
-    ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
-    EXPECT_EQ(readClient(latin1("system/other.pak")), noise(100000, 3));
+    const Run first = update();
+    ASSERT_EQ(first.exitCode, 0) << first.output.toStdString();
+    EXPECT_EQ(readClient(name), noise(100000, 3));
     EXPECT_EQ(requests().filter(latin1(".kdc")).size(), 1) << requests().join(u' ').toStdString();
+    expectNoWorkFiles();
+
+    ASSERT_TRUE(writeFileBytes(clientFile(name), "damaged"));
+    m_nginx->clearAccessLog();
+    const Run again = update();
+    ASSERT_EQ(again.exitCode, 0) << again.output.toStdString();
+    EXPECT_EQ(readClient(name), noise(100000, 3));
+    EXPECT_EQ(requests().filter(latin1(".kdc")).size(), 0) << requests().join(u' ').toStdString();
+
+    setSource(name, noise(100000, 4));
+    publishSource(nullptr, {latin1("--chunks")});
+    m_nginx->clearAccessLog();
+    const Run withChunks = update();
+    ASSERT_EQ(withChunks.exitCode, 0) << withChunks.output.toStdString();
+    EXPECT_EQ(readClient(name), noise(100000, 4));
+    EXPECT_EQ(requests().filter(latin1(".kdc")).size(), 1) << requests().join(u' ').toStdString();
+    EXPECT_EQ(bytesSent(latin1("/system/other.pak.kdz")), 0) << "the file came through its chunks";
     expectNoWorkFiles();
 }
 

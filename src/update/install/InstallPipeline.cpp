@@ -55,7 +55,7 @@ unpack::ListedFile listedFileOf(const InstallTask& task) {
 
 } // namespace
 
-InstallPipeline::InstallPipeline(download::FetchOptions options, Handlers handlers)
+InstallPipeline::InstallPipeline(download::FetchOptions options, Handlers handlers, ChunkProbeRecord probeRecord)
     : m_handlers(std::move(handlers)),
       m_arriving(
           [this](int index, const unpack::ExtractOutcome& outcome) {
@@ -75,7 +75,7 @@ InstallPipeline::InstallPipeline(download::FetchOptions options, Handlers handle
               if (!ChunkPatcher::owns(id))
                   m_arriving.arrived(int(id), inOrder, length);
           }),
-      m_patcher(patcherHooks()) {
+      m_patcher(patcherHooks(), std::move(probeRecord)) {
     m_worker.start([this] { workLoop(); });
 }
 

@@ -32,7 +32,8 @@ public:
         std::function<void(const QString& line)> log; // debug log lines
     };
 
-    InstallPipeline(download::FetchOptions options, Handlers handlers);
+    // `probeRecord` tells the chunk patcher what an earlier run learned of the server's chunks.
+    InstallPipeline(download::FetchOptions options, Handlers handlers, ChunkProbeRecord probeRecord = {});
     // stop().
     ~InstallPipeline();
 

@@ -11,8 +11,9 @@
 
 namespace kaldoria::update {
 
-InstallRun::InstallRun(const RunContext& run, const std::optional<QHash<QString, trust::ManifestFile>>& signedFiles)
-    : m_run(run), m_updater(run, signedFiles) {}
+InstallRun::InstallRun(const RunContext& run, const std::optional<QHash<QString, trust::ManifestFile>>& signedFiles,
+                       QByteArray listMd5)
+    : m_run(run), m_updater(run, signedFiles), m_listMd5(std::move(listMd5)) {}
 
 InstallRun::Outcome InstallRun::install(const std::vector<filelist::TFileRecord>& records) {
     m_records = records;
@@ -67,7 +68,9 @@ InstallRun::Outcome InstallRun::install(const std::vector<filelist::TFileRecord>
         post([=, this] { fileDone(result); });
     };
     handlers.log = [this, post](const QString& line) { post([=, this] { m_run.log(line); }); };
-    m_pipeline.emplace(m_run.inputs.fetchOptions, std::move(handlers));
+    m_pipeline.emplace(
+        m_run.inputs.fetchOptions, std::move(handlers),
+        ChunkProbeRecord(m_run.inputs.workFile(ChunkProbeRecord::fileName()), m_run.inputs.URLMain, m_listMd5));
     m_pipeline->start(std::move(tasks));
 
     m_active = true;

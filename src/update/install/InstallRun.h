@@ -23,8 +23,10 @@ namespace kaldoria::update {
 class InstallRun {
 public:
     // `signedFiles`: the files of the accepted signed manifest by name key; nothing for
-    // unsigned updates.
-    InstallRun(const RunContext& run, const std::optional<QHash<QString, trust::ManifestFile>>& signedFiles);
+    // unsigned updates. `listMd5` tells the list this run installs from apart from other
+    // publications.
+    InstallRun(const RunContext& run, const std::optional<QHash<QString, trust::ManifestFile>>& signedFiles,
+               QByteArray listMd5);
 
     struct FailedFile {
         filelist::TFileRecord record;
@@ -85,6 +87,7 @@ private:
 
     const RunContext& m_run;
     TSingleFileUpdate m_updater;
+    const QByteArray m_listMd5;
     std::vector<filelist::TFileRecord> m_records;
     std::vector<FileState> m_files;
     size_t m_front = 0; // files before it are reported

@@ -20,6 +20,8 @@ struct Manifest {
     // The listed files, parsed from the list's file lines.
     std::unique_ptr<filelist::TFileList> files;
     UpdateListSections sections;
+    // The MD5 of the list as fetched, which tells one publication from another.
+    QByteArray listMd5;
     // The files of the accepted signed manifest by name key; nothing for unsigned updates.
     std::optional<QHash<QString, trust::ManifestFile>> signedFiles;
 };

@@ -72,6 +72,9 @@ bool UserSettingsFile::save(const QString& path, const UserSettings& s) {
         QStringLiteral("LangFolder = ") + s.langFolder,
         QStringLiteral("LimitRate = ") + download::byteRateText(s.limitRate),
     };
+    const QByteArray text = TextCodec::encodeLines(lines + s.otherLines);
+    if (platform::holdsExactly(path, text))
+        return true;
     // QSaveFile writes through a symbolic link; a link planted at the file's name goes first.
     platform::PlantedLinks::removeLink(path);
     QSaveFile file(path);
@@ -79,7 +82,7 @@ bool UserSettingsFile::save(const QString& path, const UserSettings& s) {
     // buffered data does not.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    file.write(TextCodec::encodeLines(lines + s.otherLines));
+    file.write(text);
     return platform::commitToDisk(file);
 }
 

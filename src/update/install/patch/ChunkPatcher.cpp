@@ -19,7 +19,8 @@ QString nameOf(const InstallTask& task) {
 
 } // namespace
 
-ChunkPatcher::ChunkPatcher(Hooks hooks) : m_hooks(std::move(hooks)) {}
+ChunkPatcher::ChunkPatcher(Hooks hooks, ChunkProbeRecord probeRecord)
+    : m_hooks(std::move(hooks)), m_probeRecord(std::move(probeRecord)) {}
 
 ChunkPatcher::~ChunkPatcher() {
     for (auto& [task, patch] : m_patches)
@@ -40,6 +41,12 @@ void ChunkPatcher::begin(const InstallTask& task) {
     if (m_support == Support::Probing) {
         m_waiting.push_back(task.index);
         return;
+    }
+    if (m_probeRecord.saysChunkless()) {
+        m_hooks.log(QStringLiteral("No chunk index on the server for this list (found by an earlier run): files are "
+                                   "fetched whole"));
+        m_support = Support::Absent;
+        return fallBack(patch, {});
     }
     m_support = Support::Probing;
     fetchIndex(patch);
@@ -78,6 +85,10 @@ void ChunkPatcher::indexArrived(Patch& patch, const download::FetchOutcome& outc
         if (probe) {
             m_hooks.log(QStringLiteral("No chunk index on the server (%1): files are fetched whole")
                             .arg(outcome.failure.describe()));
+            // Only a definite answer is remembered: a server that failed to answer may have chunks.
+            const int status = outcome.failure.httpStatus;
+            if (outcome.failure.kind == download::DownloadFailure::Kind::HttpStatus && (status == 404 || status == 410))
+                m_probeRecord.rememberChunkless();
             fallBack(patch, {});
             settleSupport(false);
             return;

@@ -2,6 +2,7 @@
 
 #include "update/install/patch/ChunkAssembly.h"
 #include "update/install/patch/ChunkPlan.h"
+#include "update/install/patch/ChunkProbeRecord.h"
 #include "update/install/task/InstallTask.h"
 
 #include "download/FetchJob.h"
@@ -29,7 +30,9 @@ namespace kaldoria::update {
 // them has used it. Its bytes count among the bytes to fetch of the file that asked first.
 //
 // Without a signed manifest the launcher cannot know whether the server keeps chunks: the
-// first file's index is asked for alone, and when it is missing every file comes whole.
+// first file's index is asked for alone, and when it is missing every file comes whole. A
+// server that answered "not found" is remembered with its list (ChunkProbeRecord), and not
+// asked again while it serves that list.
 //
 // Runs on one thread: the install pipeline's work thread.
 class ChunkPatcher {
@@ -50,7 +53,7 @@ public:
     static constexpr quint64 kFirstJobId = quint64(1) << 40;
     static bool owns(quint64 jobId) { return jobId >= kFirstJobId; }
 
-    explicit ChunkPatcher(Hooks hooks);
+    explicit ChunkPatcher(Hooks hooks, ChunkProbeRecord probeRecord = {});
     // Removes what unfinished files left: fetched chunks, indexes, assembled parts.
     ~ChunkPatcher();
 
@@ -121,6 +124,7 @@ private:
     QString chunkPath(const Patch& patch, const trust::Sha256Digest& digest) const;
 
     Hooks m_hooks;
+    const ChunkProbeRecord m_probeRecord;
     std::map<int, Patch> m_patches;
     std::map<quint64, Job> m_jobs;
     std::map<trust::Sha256Digest, SharedChunk> m_chunks;
