@@ -76,6 +76,8 @@ private:
     // Cuts every transfer whose server gave no first answer in time (FetchOptions::
     // firstAnswerTime); its server counts as unreachable. True when a transfer was cut.
     bool cutUnanswered();
+    // Hands what the answers that began showed of their servers to the scheduler.
+    void takeFirstAnswers();
     // Takes the transfer of `easy` out of the engine; null when it is not there.
     std::unique_ptr<RangeTransfer> takeTransfer(CURL* easy);
     void finishTransfer(CURL* easy, CURLcode code);
@@ -166,6 +168,7 @@ void FetchEngine::Worker::run() {
         m_turns.resumePaused(m_transfers);
         int running = 0;
         curl_multi_perform(m_multi, &running);
+        takeFirstAnswers();
         bool finished = false;
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(m_multi, &queued)) {
@@ -359,6 +362,15 @@ bool FetchEngine::Worker::cutUnanswered() {
         retryOrEnd(*transfer, RangeTransfer::noAnswer(m_options.firstAnswerTime), false);
     }
     return !silent.empty();
+}
+
+void FetchEngine::Worker::takeFirstAnswers() {
+    for (const auto& transfer : m_transfers) {
+        if (transfer->firstAnswer) {
+            m_servers.answered(transfer->server, transfer->firstAnswer->wait, transfer->firstAnswer->multiplexed);
+            transfer->firstAnswer.reset();
+        }
+    }
 }
 
 std::unique_ptr<RangeTransfer> FetchEngine::Worker::takeTransfer(CURL* easy) {

@@ -20,6 +20,10 @@ namespace kaldoria::download {
 // with another total length, or with 416) was replaced while it arrived: it starts again from
 // its first byte, up to attemptsPerRange times, and then fails (DownloadFailure::Changed)
 // keeping neither its target nor its control file.
+// Towards a server that speaks HTTP/1.1 and is far (FetchOptions::farRoundTrip), files in one
+// request take up to twice the configured connections, so that the link stays busy while each
+// connection waits a round trip per file; a server that carries transfers as HTTP/2 streams
+// takes several per connection instead.
 // With a rate limit, the transfers share one budget of bytes per second and take turns when it
 // is spent.
 //

@@ -74,12 +74,20 @@ struct FetchOptions {
     // Transfers at the same time, over as many kept-alive connections (fewer over HTTP/2,
     // whose streams share one connection).
     int connections = 6;
-    // Over HTTPS, transfers at the same time per connection: an HTTP/2 server carries them as
-    // streams of one connection; over HTTP/1.1 the extra ones wait for a free connection.
+    // Transfers at the same time per connection towards a server whose answers showed that it
+    // carries them as streams of one connection (HTTP/2, over HTTPS). Until a server's first
+    // answer, and for one that speaks HTTP/1.1, a connection carries one transfer at a time.
     int streamsPerConnection = 8;
     // Transfers at the same time towards one server while they are of small files: enough to
     // keep a link of a few tens of milliseconds' round trip busy with requests of tens of KiB.
     int smallFileConnections = 24;
+    // A server that speaks HTTP/1.1 and answers this long after a request or longer (its round
+    // trip, measured on its answers) is far: each connection idles a round trip per file, which
+    // for a file of tens of KiB is longer than its bytes take. The first request of each file,
+    // and every request of a file that fits in one, then go up to twice `connections` at once
+    // towards it, to keep the link busy; the further ranges of large files stay within
+    // `connections`.
+    std::chrono::milliseconds farRoundTrip{100};
     // A transfer that receives no byte for this long is cut and its range asked for again.
     std::chrono::milliseconds stallTime{20000};
     // A transfer whose connection (name lookup, TCP, TLS, a proxy's tunnel) is not made within

@@ -97,6 +97,9 @@ public:
     }
 
     std::vector<Range>& ranges() { return m_ranges; }
+    // The file comes in one request as far as is known: before its first answer, and when it fits
+    // its first range or comes whole.
+    bool inOneRequest() const { return m_ranges.size() == 1; }
     // Rounds of attempts the file was given after a range used up its attempts (FetchOptions::
     // extraRounds).
     int extraRounds() const { return m_extraRounds; }

@@ -91,7 +91,8 @@ size_t RangeTransfer::bodyCallback(char* data, size_t size, size_t count, void* 
 }
 
 size_t RangeTransfer::onHeader(QByteArrayView line) {
-    m_answered = true;
+    if (!m_firstLine)
+        m_firstLine = Clock::now();
     if (line != "\r\n" && line != "\n") {
         m_head.addLine(line);
         return size_t(line.size());
@@ -104,10 +105,22 @@ size_t RangeTransfer::onHeader(QByteArrayView line) {
     if (net::isFollowedRedirect(status) && !m_head.header("location").isEmpty())
         return size_t(line.size());
     judged = true;
+    noteFirstAnswer();
     refusal = takeAnswer(status);
     if (refusal.kind != DownloadFailure::Kind::None || restartWhole || startOver)
         return 0;
     return size_t(line.size());
+}
+
+void RangeTransfer::noteFirstAnswer() {
+    // After a followed redirect the request that got this answer went out after the first line
+    // of the redirect's answer: its wait is not known.
+    if (!m_requestSent || *m_firstLine < *m_requestSent)
+        return;
+    long version = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_HTTP_VERSION, &version);
+    firstAnswer = FirstAnswer{.wait = *m_firstLine - *m_requestSent,
+                              .multiplexed = version == CURL_HTTP_VERSION_2_0 || version == CURL_HTTP_VERSION_3};
 }
 
 DownloadFailure RangeTransfer::takeAnswer(long status) {
@@ -181,7 +194,7 @@ DownloadFailure RangeTransfer::failure(CURLcode code, std::chrono::milliseconds 
     curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
     // Without an answer begun, the connection was not made in time, or the stall time (when the
     // shorter) ran out before the first answer.
-    if (code == CURLE_OPERATION_TIMEDOUT && !m_answered)
+    if (code == CURLE_OPERATION_TIMEDOUT && !m_firstLine)
         return noAnswer(m_requestSent ? std::min(stallTime, m_firstAnswerTime) : m_firstAnswerTime);
     if (code == CURLE_OPERATION_TIMEDOUT)
         return DownloadFailure::transfer(QStringLiteral("no data for %1 s").arg(double(stallTime.count()) / 1000.0));
@@ -207,7 +220,7 @@ qint64 RangeTransfer::bytesToCome() const {
 }
 
 bool RangeTransfer::unanswered(Clock::time_point now, std::chrono::milliseconds wait) const {
-    return !m_answered && m_requestSent && now - *m_requestSent > wait;
+    return !m_firstLine && m_requestSent && now - *m_requestSent > wait;
 }
 
 bool RangeTransfer::connectionBroke(CURLcode code) const {

@@ -65,6 +65,13 @@ public:
     // Waiting for the shared rate budget; `sequence` gives the transfers their turns.
     bool paused = false;
     quint64 sequence = 0;
+    // What the answer's head showed of its server, until the engine takes it: how long after the
+    // request its first line came, and whether it came as a stream of a shared connection.
+    struct FirstAnswer {
+        Clock::duration wait{};
+        bool multiplexed = false;
+    };
+    std::optional<FirstAnswer> firstAnswer;
     // Body bytes of this transfer, and how fast they came since the first one.
     qint64 received = 0;
     std::optional<TransferRate> rate;
@@ -77,6 +84,8 @@ public:
 private:
     void onRequestSent() { m_requestSent = Clock::now(); }
     size_t onHeader(QByteArrayView line);
+    // Keeps what the complete head showed of the server in `firstAnswer`.
+    void noteFirstAnswer();
     // Applies what the answer's head says to the file; the failure that refuses it, if any.
     DownloadFailure takeAnswer(long status);
     size_t onBody(const char* data, size_t size);
@@ -92,8 +101,8 @@ private:
     net::HttpResponseHead m_head;
     // When the request went out on its connection; none before.
     std::optional<Clock::time_point> m_requestSent;
-    // A line of the answer's head arrived.
-    bool m_answered = false;
+    // When the first line of an answer's head arrived; none before.
+    std::optional<Clock::time_point> m_firstLine;
     const std::chrono::milliseconds m_firstAnswerTime;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
 };

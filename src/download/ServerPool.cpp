@@ -54,6 +54,12 @@ bool ServerPool::failed(int server, const DownloadFailure& failure) {
     return s.dropped;
 }
 
+void ServerPool::answered(int server, Clock::duration wait, bool multiplexed) {
+    Server& s = m_servers[size_t(server)];
+    s.roundTrip = std::min(wait, s.roundTrip.value_or(wait));
+    s.multiplexes = multiplexed;
+}
+
 std::vector<ServerTally> ServerPool::tallies(Clock::time_point now) const {
     std::vector<ServerTally> tallies;
     for (const Server& server : m_servers)

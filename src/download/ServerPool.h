@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kaldoria::download {
@@ -19,8 +20,9 @@ struct ServerTally {
 };
 
 // The servers an engine draws on, by number: server 0 is the one of each job's `url`, server
-// k+1 the one of its `mirrors[k]`. Keeps how busy each is and how fast it delivers, picks the
-// server for the next range, and drops a server that fails for the rest of the engine's life.
+// k+1 the one of its `mirrors[k]`. Keeps how busy each is, how fast it delivers, how long it
+// takes to answer and whether it multiplexes, picks the server for the next range, and drops a
+// server that fails for the rest of the engine's life.
 class ServerPool {
 public:
     using Clock = std::chrono::steady_clock;
@@ -50,6 +52,17 @@ public:
     // transfers once they come kFailuresToDrop times in a row. True when this failure dropped it.
     bool failed(int server, const DownloadFailure& failure);
 
+    // An answer's head arrived `wait` after its request went out, as a stream of a shared
+    // connection (HTTP/2 and later) or not.
+    void answered(int server, Clock::duration wait, bool multiplexed);
+    // The shortest wait for an answer so far: the round trip to the server plus the least time it
+    // took to answer; none before its first answer. The shortest, because a wait also holds the
+    // time the answer queued behind other bytes on the link.
+    std::optional<Clock::duration> roundTrip(int server) const { return m_servers[size_t(server)].roundTrip; }
+    // Whether the server carries several transfers over one connection, as its latest answer
+    // showed; none before its first answer.
+    std::optional<bool> multiplexes(int server) const { return m_servers[size_t(server)].multiplexes; }
+
     std::vector<ServerTally> tallies(Clock::time_point now) const;
 
 private:
@@ -60,6 +73,8 @@ private:
         Clock::time_point busySince;
         int failuresInRow = 0;
         bool dropped = false;
+        std::optional<Clock::duration> roundTrip;
+        std::optional<bool> multiplexes;
     };
 
     double rate(const Server& server, Clock::time_point now) const;

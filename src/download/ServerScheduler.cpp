@@ -21,11 +21,11 @@ bool serverMayBeAtFault(const DownloadFailure& failure) {
 
 ServerScheduler::ServerScheduler(const FetchOptions& options)
     : m_connections(options.connections), m_streamsPerConnection(options.streamsPerConnection),
-      m_smallFileConnections(options.smallFileConnections) {}
+      m_smallFileConnections(options.smallFileConnections), m_farRoundTrip(options.farRoundTrip) {}
 
 long ServerScheduler::connectionsPerServer() const {
     // The engine keeps large files to `connections` itself; libcurl only bounds the whole.
-    return std::max({1, m_connections, m_smallFileConnections});
+    return std::max({2, 2 * m_connections, m_smallFileConnections});
 }
 
 bool ServerScheduler::addServers(const FetchJob& job) {
@@ -35,10 +35,19 @@ bool ServerScheduler::addServers(const FetchJob& job) {
     return true;
 }
 
-int ServerScheduler::transferLimit(const FetchJob& job, int server) const {
+int ServerScheduler::transferLimit(const FetchJob& job, const FileAssembly* file, int server) const {
     const int connections = std::max(1, m_connections);
-    const int limit = job.isHttps(server) ? connections * std::max(1, m_streamsPerConnection) : connections;
+    int limit = connections;
+    if (m_pool.multiplexes(server).value_or(false))
+        limit = connections * std::max(1, m_streamsPerConnection);
+    else if (far(server) && (!file || file->inOneRequest()))
+        limit = 2 * connections;
     return job.small ? std::max(limit, m_smallFileConnections) : limit;
+}
+
+bool ServerScheduler::far(int server) const {
+    const std::optional<Clock::duration> roundTrip = m_pool.roundTrip(server);
+    return !m_pool.multiplexes(server).value_or(true) && roundTrip && *roundTrip >= m_farRoundTrip;
 }
 
 bool ServerScheduler::refused(const FileAssembly* file, int server) const {
@@ -48,7 +57,7 @@ bool ServerScheduler::refused(const FileAssembly* file, int server) const {
 
 int ServerScheduler::serverFor(const FetchJob& job, const FileAssembly* file, Clock::time_point now) const {
     const auto usable = [&](int server) { return !refused(file, server); };
-    const auto hasRoom = [&](int server, int running) { return running < transferLimit(job, server); };
+    const auto hasRoom = [&](int server, int running) { return running < transferLimit(job, file, server); };
     const int chosen = m_pool.choose(job.servers(), usable, hasRoom, now);
     if (chosen >= 0 || hasOtherServer(job, file, -1))
         return chosen;

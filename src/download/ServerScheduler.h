@@ -37,6 +37,8 @@ public:
     // A transfer of `file` on `server` ended after `received` bytes.
     void ended(const FileAssembly& file, int server, qint64 received, Clock::time_point now);
     void succeeded(int server) { m_pool.succeeded(server); }
+    // An answer's head from `server` arrived `wait` after its request (see ServerPool::answered).
+    void answered(int server, Clock::duration wait, bool multiplexed) { m_pool.answered(server, wait, multiplexed); }
     // A transfer of `file` on `server` failed: the server's record takes the failure, and when
     // the failure may be the server's and the file has other servers left, the server is not
     // asked for this file again. True when it was left: the range then goes to another server.
@@ -50,9 +52,13 @@ public:
     std::vector<ServerTally> tallies(Clock::time_point now) const { return m_pool.tallies(now); }
 
 private:
-    // Transfers at once of `job`'s kind towards the server: one per connection, several over
-    // HTTPS, which may carry them as HTTP/2 streams of fewer connections, more for small files.
-    int transferLimit(const FetchJob& job, int server) const;
+    // Transfers at once towards the server while the next one is of `job`'s file (null before it
+    // opened): one per connection, several per connection once the server showed that it carries
+    // them as streams of one, up to twice as many connections for a file in one request when
+    // the server is far (FetchOptions::farRoundTrip), more for small files.
+    int transferLimit(const FetchJob& job, const FileAssembly* file, int server) const;
+    // The server answered over HTTP/1.1 with a round trip of at least farRoundTrip.
+    bool far(int server) const;
     bool refused(const FileAssembly* file, int server) const;
 
     struct FileServers {
@@ -63,6 +69,7 @@ private:
     const int m_connections;
     const int m_streamsPerConnection;
     const int m_smallFileConnections;
+    const std::chrono::milliseconds m_farRoundTrip;
     ServerPool m_pool;
     std::unordered_map<const FileAssembly*, FileServers> m_files;
 };

@@ -96,8 +96,10 @@ protected:
     FetchReports m_reports;
 };
 
-// One request as the fault server logged it: its range (-1 when none) and its connection.
+// One request as the fault server logged it: its path, its range (-1 when none) and its
+// connection.
 struct LoggedRequest {
+    QString path;
     qint64 first = -1;
     int connection = 0;
 };
@@ -108,6 +110,7 @@ std::vector<LoggedRequest> getRequests(const QStringList& lines) {
         if (!line.startsWith(QLatin1String("REQ GET ")))
             continue;
         LoggedRequest request;
+        request.path = line.section(u' ', 2, 2);
         for (const QString& field : line.split(u' ')) {
             if (field.startsWith(QLatin1String("range=bytes=")))
                 request.first = field.mid(12).section(u'-', 0, 0).toLongLong();
@@ -436,6 +439,68 @@ TEST_F(FetchEngineTest, FilesArriveThroughConnectionsResetAtAccept) {
         EXPECT_TRUE(server.requests().contains(QStringLiteral("RESET conn=2"))) << c.name;
     }
 }
+
+// Towards a server that answers every request late over HTTP/1.1, files in one request take
+// twice the configured connections, so that the waits for the answers overlap; the ranges of a
+// file larger than one request, and every request towards a near server, keep to the configured
+// connections. Each file in one request costs one request all the same.
+struct RoundTripCase {
+    const char* name;
+    const char* answerDelay; // seconds
+    int files;
+    int fileBytes;
+    int connections; // expected
+    int requestsPerFile;
+};
+
+void PrintTo(const RoundTripCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class RoundTripTest : public FetchEngineTest, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(RoundTripTest, FarHttp11ServerGetsMoreConnectionsForFilesInOneRequest) {
+    const RoundTripCase& row = GetParam();
+    constexpr qint64 kRange = 64 * 1024;
+    const QByteArray data = UpdateServerFolder::noise(row.fileBytes, 11);
+    const QString path = serve(QStringLiteral("file.bin"), data);
+    FaultServer server(path, {QStringLiteral("--answer-delay"), QLatin1String(row.answerDelay)});
+    ASSERT_TRUE(server.start());
+    FetchOptions options;
+    options.connections = 2;
+    options.rangeBytes = kRange;
+    options.farRoundTrip = std::chrono::milliseconds(100);
+    auto fetcher = engine(options);
+    for (int i = 0; i < row.files; ++i)
+        fetcher->fetch({.id = quint64(i),
+                        .url = server.url(QStringLiteral("f%1.bin").arg(i)),
+                        .path = target(QStringLiteral("f%1").arg(i))});
+    const std::map<quint64, FetchOutcome> outcomes = m_reports.waitForDone(size_t(row.files));
+    ASSERT_EQ(outcomes.size(), size_t(row.files));
+    for (const auto& [id, outcome] : outcomes) {
+        EXPECT_TRUE(outcome.ok()) << id << ": " << outcome.failure.describe().toStdString();
+        EXPECT_EQ(readFile(target(QStringLiteral("f%1").arg(id))), data) << id;
+    }
+
+    const std::vector<LoggedRequest> requests = getRequests(server.requests());
+    const std::string log = server.requests().join(u'\n').toStdString();
+    std::map<QString, int> perFile;
+    int connections = 0;
+    for (const LoggedRequest& request : requests) {
+        ++perFile[request.path];
+        connections = std::max(connections, request.connection);
+    }
+    EXPECT_EQ(connections, row.connections) << log;
+    EXPECT_EQ(perFile.size(), size_t(row.files)) << log;
+    for (const auto& [file, count] : perFile)
+        EXPECT_EQ(count, row.requestsPerFile) << file.toStdString() << "\n" << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RoundTripTest,
+                         ::testing::Values(RoundTripCase{"Near", "0", 16, 3000, 2, 1},
+                                           RoundTripCase{"Far", "0.25", 16, 3000, 4, 1},
+                                           RoundTripCase{"FarFileInRanges", "0.25", 1, 6 * 64 * 1024, 2, 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // With nothing else to fetch, free connections take over halves of the running range: the file
 // is fetched over several connections and arrives whole and right, every byte once. Under a rate

@@ -9,7 +9,8 @@ otherwise; HEAD offers byte ranges ("Accept-Ranges: bytes"). A fault applies to 
 limits it to ranges starting at that offset, --connection to requests on the N-th connection
 accepted, --times to the first N matching requests. --rate paces every body at that many
 bytes per second. Apart from the faults, --reset-first N resets the first N connections as soon as
-they are accepted and --reset-every N every N-th one (each logged as "RESET conn=<n>").
+they are accepted and --reset-every N every N-th one (each logged as "RESET conn=<n>"). --answer-delay
+holds every answer back that many seconds after its request arrived, as a far server does.
 """
 import argparse
 import http.server
@@ -113,6 +114,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             a, b = asked[6:].split("-", 1)
             first, last = int(a), int(b) if b else len(data) - 1
         fault = opts.fault if self.fault_applies(method, first) else "none"
+        time.sleep(opts.answer_delay)
 
         if method == "HEAD":
             if fault == "head-delay":
@@ -203,6 +205,7 @@ def main():
     parser.add_argument("--length", type=int, default=0)
     parser.add_argument("--reset-first", type=int, default=0)
     parser.add_argument("--reset-every", type=int, default=0)
+    parser.add_argument("--answer-delay", type=float, default=0.0)
     options = parser.parse_args()
     remaining["count"] = options.times
     server = Server(("127.0.0.1", 0), Handler)
