@@ -4,22 +4,16 @@
 #include "update/signing/SignedListGate.h"
 #include "update/source/SingleFetch.h"
 
+#include "filelist/TMD5.h"
 #include "platform/ClientPath.h"
 #include "unpack/PackedFile.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 namespace kaldoria::update {
 
 namespace {
 using Fetched = trust::Result<Manifest>;
-
-QByteArray fileMd5(const QString& path) {
-    QFile file(path);
-    QCryptographicHash md5(QCryptographicHash::Md5);
-    return file.open(QIODevice::ReadOnly) && md5.addData(&file) ? md5.result() : QByteArray();
-}
 } // namespace
 
 trust::Result<Manifest> ManifestFetch::fetch() {
@@ -44,7 +38,7 @@ trust::Result<Manifest> ManifestFetch::fetch() {
     // damage would silently count as unlisted.
     Manifest manifest;
     manifest.sections = UpdateListSections::split(UpdateListSections::readLines(list));
-    manifest.listMd5 = fileMd5(list);
+    manifest.listMd5 = QByteArray::fromHex(filelist::GetFileMD5(list).digest.toLatin1());
     manifest.files = std::make_unique<filelist::TFileList>(true);
     manifest.files->setCancelToken(m_run.cancel);
     const filelist::Status readable = manifest.files->LoadFromStrings(manifest.sections.fileLines);

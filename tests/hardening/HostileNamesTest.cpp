@@ -138,10 +138,12 @@ TEST_F(HostileNamesTest, PlantedLinksAreReplacedOrRemovedNeverFollowed) {
     ASSERT_TRUE(QFile::link(canaryFile(QStringLiteral("sub/keep.dat")), clientFile(QStringLiteral("obsolete.dll"))));
     ASSERT_TRUE(QFile::link(canaryFile(QStringLiteral("sub")), clientFile(QStringLiteral("linked"))));
     ASSERT_TRUE(QFile::link(canaryFile(QStringLiteral("sub")), clientFile(QStringLiteral("gone"))));
-    // The settings file and "OldList.lst" are written with a rename over their name.
+    // The settings file, "OldList.lst" and the record of a server without chunks are written
+    // with a rename over their name.
     QDir().mkpath(clientFile(QStringLiteral("updater")));
-    ASSERT_TRUE(QFile::link(canaryFile(QStringLiteral("x")), clientFile(QStringLiteral("updater/OldList.lst"))));
-    ASSERT_TRUE(QFile::link(canaryFile(QStringLiteral("x")), clientFile(QStringLiteral("updater/Kaldoria.ini"))));
+    for (const char* name : {"OldList.lst", "Kaldoria.ini", "ChunklessServer.txt"})
+        ASSERT_TRUE(
+            QFile::link(canaryFile(QStringLiteral("x")), clientFile(QStringLiteral("updater/") + QLatin1String(name))));
 
     const Run result = runChecked();
     EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
@@ -150,8 +152,8 @@ TEST_F(HostileNamesTest, PlantedLinksAreReplacedOrRemovedNeverFollowed) {
     EXPECT_FALSE(QFileInfo(clientFile(QStringLiteral("obsolete.dll"))).isSymLink());
     EXPECT_FALSE(QFileInfo(clientFile(QStringLiteral("linked"))).isSymLink());
     EXPECT_EQ(readClient(QStringLiteral("linked/new.dat")), QByteArray("new data"));
-    EXPECT_FALSE(QFileInfo(clientFile(QStringLiteral("updater/OldList.lst"))).isSymLink());
-    EXPECT_FALSE(QFileInfo(clientFile(QStringLiteral("updater/Kaldoria.ini"))).isSymLink());
+    for (const char* name : {"OldList.lst", "Kaldoria.ini", "ChunklessServer.txt"})
+        EXPECT_FALSE(QFileInfo(clientFile(QStringLiteral("updater/") + QLatin1String(name))).isSymLink()) << name;
 }
 
 // Links planted in the launcher's work folder, or in its place: every work file is made or

@@ -1,5 +1,7 @@
 #include "update/install/patch/ChunkProbeRecord.h"
 
+#include "platform/PlantedLinks.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -27,6 +29,8 @@ bool ChunkProbeRecord::saysChunkless() const {
 void ChunkProbeRecord::rememberChunkless() const {
     if (m_path.isEmpty() || m_listMd5.isEmpty())
         return;
+    // QSaveFile writes through a symbolic link; a link planted at the record's name goes first.
+    platform::PlantedLinks::removeLink(m_path);
     QSaveFile file(m_path);
     if (file.open(QIODevice::WriteOnly) && file.write(text()) >= 0)
         file.commit();
